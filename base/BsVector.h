@@ -1,0 +1,110 @@
+// BsVector: the growable sequence of the system.
+//
+// Owns one array from array new; the capacity is always a multiple of 4 so
+// that copies run four elements per step. Appends double a full vector and
+// never shrink it; clear() and deduct() free nothing, so a vector reused for
+// every zone stops allocating once it has reached its largest size.
+// Accessors do not check indices. Growth moves the elements: pointers taken
+// before an append that grows the vector are invalid afterwards.
+#ifndef BASE_BSVECTOR_H
+#define BASE_BSVECTOR_H
+
+#include <cassert>
+
+#include "base/BsType.h"
+
+template <class T>
+class BsVector {
+public:
+    // Empty vector with room for ceil4(capacity) default-constructed elements.
+    explicit BsVector(uint32 capacity)
+        : size_(0), capacity_(ceil4(capacity)), data_(new T[capacity_]) {}
+    ~BsVector() { delete[] data_; }
+
+    uint32 size() const { return size_; }
+    const T& operator[](uint32 i) const { return data_[i]; }
+    const T* getData() const { return data_; }
+    const T* getEnd() const { return data_ + size_; }
+    // Modifiable access, also through a const vector; no index check.
+    T* access() const { return data_; }
+    T& access(uint32 i) const { return data_[i]; }
+    T* accessEnd() const { return data_ + size_; }
+
+    // Adds one uninitialised element at the end, doubling a full vector.
+    T& append()
+    {
+        assert(size_ <= capacity_);
+        if (size_ == capacity_) {
+            capacity_ = 2 * size_;
+            newSpace();
+        }
+        ++size_;
+        return data_[size_ - 1];
+    }
+
+    // Adds n uninitialised elements; returns the first of them. A full
+    // vector grows to (old capacity + new size) rounded down to 4.
+    T* append(uint32 n)
+    {
+        uint32 newSize = size_ + n;
+        if (newSize > capacity_) {
+            capacity_ = (newSize + capacity_) & ~3u;
+            newSpace();
+        }
+        T* oldEnd = data_ + size_;
+        size_ = newSize;
+        return oldEnd;
+    }
+
+    void clear() { size_ = 0; }
+    void deduct() { --size_; }
+    void deduct(uint32 n) { size_ -= n; }
+
+    // Removes element n; later elements move down, keeping their order.
+    void remove(uint32 n)
+    {
+        assert(n < size_);
+        --size_;
+        for (vuint32 i = n; i < size_; ++i) {
+            data_[i] = data_[i + 1];
+        }
+    }
+
+    // Integer sorts, defined for int only (see BsVector.cpp).
+    // insertSort keeps a strictly ascending list of distinct values.
+    void insertSort(T t);
+    // This vector becomes the ascending union of the ascending lists a and b;
+    // only equal heads of the two lists collapse. Neither may be this vector.
+    void mergeSort(const BsVector& a, const BsVector& b);
+
+private:
+    BsVector(const BsVector&);
+    BsVector& operator=(const BsVector&);
+
+    // Moves the elements into a new array of capacity_ elements, four per
+    // step; callers set the new capacity first.
+    void newSpace()
+    {
+        assert(size_ < capacity_);
+        T* data = new T[capacity_];
+        for (vuint32 i = 0; i < size_; i += 4) {
+            data[i] = data_[i];
+            data[i + 1] = data_[i + 1];
+            data[i + 2] = data_[i + 2];
+            data[i + 3] = data_[i + 3];
+        }
+        delete[] data_;
+        data_ = data;
+    }
+
+    vuint32 size_;
+    vuint32 capacity_;
+    T* data_;
+};
+
+template <>
+void BsVector<int>::insertSort(int t);
+template <>
+void BsVector<int>::mergeSort(const BsVector<int>& a, const BsVector<int>& b);
+
+#endif
