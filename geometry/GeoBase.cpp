@@ -1,0 +1,281 @@
+// Line and segment primitives of the planar integer geometry.
+//
+// Integer work: 32-bit coordinate differences (computed with wrap-around,
+// so that they stay defined for any pair of ints), 64-bit products and
+// 64-bit quotients truncated toward zero. Double work: every operation
+// rounds in the order written; doubles turn back into ints by truncation
+// toward zero. No workspace.
+#include "geometry/GeoBase.h"
+
+#include <cstdint>
+
+namespace {
+
+// a - b as a 32-bit signed difference (wraps instead of overflowing).
+inline int diff32(int a, int b)
+{
+    return static_cast<int>(static_cast<uint32_t>(a) -
+                            static_cast<uint32_t>(b));
+}
+
+// |a| of a 32-bit difference as unsigned; |MIN_INT32| is 2^31.
+inline uint32_t abs32(int a)
+{
+    return a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+}
+
+// Truncation toward zero to int. A value beyond the int range saturates
+// at the nearer limit, so a far-away line crossing stays a far-away point
+// instead of an undefined conversion; NaN, which no caller produces,
+// gives 0.
+inline int truncInt(double d)
+{
+    if (d >= 2147483647.0) {
+        return MAX_INT32;
+    }
+    if (d <= -2147483648.0) {
+        return MIN_INT32;
+    }
+    if (d != d) {
+        return 0;
+    }
+    return static_cast<int>(d);
+}
+
+// (a - b) * (c - d) with 32-bit differences and a 64-bit product.
+inline int64_t prod64(int a, int b, int c, int d)
+{
+    return static_cast<int64_t>(diff32(a, b)) *
+           static_cast<int64_t>(diff32(c, d));
+}
+
+}  // namespace
+
+void GeoBase::calcBBox(const GeoPoint& p0, const GeoPoint& p1, int* bbox)
+{
+    if (p0.x_ < p1.x_) {
+        bbox[0] = p0.x_;
+        bbox[1] = p1.x_;
+    } else {
+        bbox[0] = p1.x_;
+        bbox[1] = p0.x_;
+    }
+    if (p0.y_ < p1.y_) {
+        bbox[2] = p0.y_;
+        bbox[3] = p1.y_;
+    } else {
+        bbox[2] = p1.y_;
+        bbox[3] = p0.y_;
+    }
+}
+
+uint32 GeoBase::getLength(const GeoPoint& p0, const GeoPoint& p1)
+{
+    return abs32(diff32(p0.y_, p1.y_)) + abs32(diff32(p0.x_, p1.x_));
+}
+
+void GeoBase::sortPoints(const GeoPoint* v, vuint32* sortedV,
+                         unsigned int nPoints)
+{
+    // key y when the first two points share x, x otherwise
+    cbool byY = nPoints > 1 && v[0].x_ == v[1].x_;
+    sortedV[0] = 0;
+    for (vuint32 i = 1; i < nPoints; ++i) {
+        const int key = byY ? v[i].y_ : v[i].x_;
+
+        // first placed point whose key is strictly greater
+        vuint32 j = 0;
+        for (; j < i; ++j) {
+            const GeoPoint& q = v[sortedV[j]];
+            if ((byY ? q.y_ : q.x_) > key) {
+                break;
+            }
+        }
+
+        // open position j and store i there
+        for (vuint32 k = i; k > j; --k) {
+            sortedV[k] = sortedV[k - 1];
+        }
+        sortedV[j] = i;
+    }
+}
+
+void GeoBase::sortPointsByDist(BsVector<GeoPoint>& points, const GeoPoint& p)
+{
+    uint32 n = points.size();
+    GeoPoint* pts = points.access();
+    for (vuint32 j = 0; j < n; ++j) {
+        for (vuint32 k = j + 1; k < n; ++k) {
+            if (getLength(pts[k], p) < getLength(pts[j], p)) {
+                const GeoPoint t = pts[j];
+                pts[j] = pts[k];
+                pts[k] = t;
+            }
+        }
+    }
+}
+
+const int GeoBase::calcCrossPoint(const GeoPoint& p, const GeoPoint& startV,
+                                  const GeoPoint& endV, GeoPoint& crossPoint)
+{
+    // the edge starts on the ray's line
+    if (startV.y_ == p.y_) {
+        crossPoint = startV;
+        return diff32(startV.x_, p.x_);
+    }
+
+    // the ray's line passes strictly between the ends
+    if ((startV.y_ < p.y_ && p.y_ < endV.y_) ||
+        (endV.y_ < p.y_ && p.y_ < startV.y_)) {
+        int64 q = prod64(endV.x_, startV.x_, p.y_, startV.y_) /
+                  static_cast<int64_t>(diff32(endV.y_, startV.y_));
+        crossPoint.y_ = p.y_;
+        crossPoint.x_ = static_cast<int>(static_cast<uint32_t>(startV.x_) +
+                                         static_cast<uint32_t>(q));
+        return diff32(crossPoint.x_, p.x_);
+    }
+    return 0;
+}
+
+cbool GeoBase::merge2LineSeg(GeoPoint& p00, GeoPoint& p01,
+                             const GeoPoint& p10, const GeoPoint& p11)
+{
+    // same line, compared exactly
+    double a0, b0, c0, a1, b1, c1;
+    calcLineParam(p00, p01, a0, b0, c0);
+    calcLineParam(p10, p11, a1, b1, c1);
+    if (a1 != a0 || b0 != b1 || c0 != c1) {
+        return false;
+    }
+
+    // overlap or touch along the shared axis
+    cbool byY = p00.x_ == p01.x_;
+    const GeoPoint pts[4] = {p00, p01, p10, p11};
+    auto within = [byY](const GeoPoint& s0, const GeoPoint& s1,
+                        const GeoPoint& q) {
+        return byY ? prod64(q.y_, s0.y_, q.y_, s1.y_) <= 0
+                   : prod64(q.x_, s0.x_, q.x_, s1.x_) <= 0;
+    };
+    if (!within(pts[0], pts[1], pts[2]) && !within(pts[0], pts[1], pts[3]) &&
+        !within(pts[2], pts[3], pts[0]) && !within(pts[2], pts[3], pts[1])) {
+        return false;
+    }
+
+    // the outermost two of the four points, in ascending key order
+    vuint32 order[4];
+    sortPoints(pts, order, 4);
+    p00 = pts[order[0]];
+    p01 = pts[order[3]];
+    return true;
+}
+
+cbool GeoBase::calcLineCross(const GeoPoint& p0, const GeoPoint& p1,
+                             const GeoPoint& startV, const GeoPoint& endV,
+                             GeoPoint& crossPoint)
+{
+    double a0, b0, c0, a1, b1, c1;
+    calcLineParam(p0, p1, a0, b0, c0);
+    calcLineParam(startV, endV, a1, b1, c1);
+
+    if (a0 == a1 && b0 == b1) {
+        if (c0 != c1) {
+            return false;  // parallel and apart
+        }
+        crossPoint = startV;  // one line: the edge's start
+    } else {
+        crossPoint = calcLineCross(a0, b0, c0, a1, b1, c1);
+    }
+
+    // an edge never reports its own end point
+    if (crossPoint == endV) {
+        return false;
+    }
+    return isPointOnLineSeg(p0, p1, crossPoint) &&
+           isPointOnLineSeg(startV, endV, crossPoint);
+}
+
+void GeoBase::calcLineParam(const GeoPoint& startV, const GeoPoint& endV,
+                            double& a, double& b, double& c)
+{
+    if (startV.x_ == endV.x_) {
+        a = 1.0;
+        b = 0.0;
+        c = -static_cast<double>(startV.x_);
+    } else if (startV.y_ == endV.y_) {
+        a = 0.0;
+        b = 1.0;
+        c = -static_cast<double>(startV.y_);
+    } else {
+        const double dy = diff32(endV.y_, startV.y_);
+        const double dx = diff32(endV.x_, startV.x_);
+        a = -dy / dx;
+        b = 1.0;
+        c = -(startV.x_ * a) - startV.y_;
+    }
+}
+
+uint32 GeoBase::getPointLineDist(const GeoPoint& p, const GeoPoint& p0,
+                                 const GeoPoint& p1)
+{
+    const GeoPoint f = getPerpFoot(p, p0, p1);
+    return abs32(diff32(p.y_, f.y_)) + abs32(diff32(p.x_, f.x_));
+}
+
+cbool GeoBase::isPointOnLine(const GeoPoint& p0, const GeoPoint& p1,
+                             const GeoPoint& p)
+{
+    double a, b, c;
+    calcLineParam(p0, p1, a, b, c);
+    return c + (a * p.x_ + b * p.y_) == 0.0;
+}
+
+GeoPoint GeoBase::getPerpFoot(const GeoPoint& v, const GeoPoint& start,
+                              const GeoPoint& end)
+{
+    if (start.x_ == end.x_) {
+        return GeoPoint(start.x_, v.y_);
+    }
+    if (start.y_ == end.y_) {
+        return GeoPoint(v.x_, start.y_);
+    }
+
+    // y of the foot first, truncated; x from that y on the line
+    const double dy = diff32(end.y_, start.y_);
+    const double dx = diff32(end.x_, start.x_);
+    const double k = dy / dx;
+    const double num = v.x_ * k + v.y_ * (k * k) + start.y_ - start.x_ * k;
+    const int y = truncInt(num / (k * k + 1.0));
+    const double dyf = diff32(y, start.y_);
+    const int x = truncInt(dyf / k + start.x_);
+    return GeoPoint(x, y);
+}
+
+GeoPoint GeoBase::calcLineCross(double a0, double b0, double c0, double a1,
+                                double b1, double c1)
+{
+    if (a0 == 0.0) {  // first line horizontal
+        const int y = truncInt(-c0 / b0);
+        const int x = truncInt(((b1 * c0) / b0 - c1) / a1);
+        return GeoPoint(x, y);
+    }
+    if (a1 == 0.0) {  // second line horizontal
+        const int y = truncInt(-c1 / b1);
+        const int x = truncInt(((b0 * c1) / b1 - c0) / a0);
+        return GeoPoint(x, y);
+    }
+
+    // y first, truncated; x on the first line at that y
+    const int y = truncInt((a1 * c0 - a0 * c1) / (a0 * b1 - a1 * b0));
+    const double yd = y;
+    const int x = truncInt(-(yd * b0 + c0) / a0);
+    return GeoPoint(x, y);
+}
+
+cbool GeoBase::isPointOnLineSeg(const GeoPoint& p0, const GeoPoint& p1,
+                                const GeoPoint& p)
+{
+    if (p0.x_ == p1.x_) {
+        return prod64(p.y_, p0.y_, p.y_, p1.y_) <= 0;
+    }
+    return prod64(p.x_, p0.x_, p.x_, p1.x_) <= 0;
+}

@@ -1,0 +1,164 @@
+// Records and primitives of the planar integer geometry.
+//
+// GeoPoint, GeoPoly and GeoPort are the three small records that every
+// conductor zone is made of. GeoBase bundles the static line and segment
+// primitives on them: bounding boxes, Manhattan lengths, line equations,
+// crossings of segments and rays, perpendicular feet, and the two orderings
+// of point lists that port fitting relies on.
+//
+// Arithmetic: a coordinate difference is a 32-bit signed difference, a
+// product of two differences a 64-bit product, and a quotient of such a
+// product a 64-bit division truncated toward zero. Where a slope is needed
+// the primitives work in doubles, compare them exactly (no tolerance) and
+// turn a computed point back into integers by truncating y first and
+// deriving x from the truncated y. None of them checks for coordinate
+// overflow.
+//
+// A bounding box is four ints: min x, max x, min y, max y.
+// A line (a, b, c) stands for a*x + b*y + c = 0: a vertical line is
+// (1, 0, -x), a horizontal one (0, 1, -y), any other (-dy/dx, 1, c).
+#ifndef GEOMETRY_GEOBASE_H
+#define GEOMETRY_GEOBASE_H
+
+#include "base/BsType.h"
+#include "base/BsVector.h"
+
+// A point in database units. The default constructor leaves both
+// coordinates unset, so arrays of points are not cleared.
+class GeoPoint {
+public:
+    GeoPoint() {}
+    GeoPoint(int x, int y) : x_(x), y_(y) {}
+    ~GeoPoint() {}
+
+    // Both coordinates equal.
+    cbool operator==(const GeoPoint& p) const
+    {
+        return x_ == p.x_ && y_ == p.y_;
+    }
+
+    // Declared only; never defined and never called.
+    void flip(const GeoPoint& p);
+
+    int x_;
+    int y_;
+};
+
+// One polygon of a zone: points start_ .. start_ + num_ - 1 of the zone's
+// point list, closed by the edge from the last point back to the first (the
+// first point is not repeated). The sense of the outline is whatever the
+// input gave. Filled by GeoZone::newPoly; no constructor.
+class GeoPoly {
+public:
+    vuint32 start_;  // first point in the zone's point list
+    vuint32 num_;    // number of points
+    double eps_;     // conductivity of the polygon's conductor
+};
+
+// One port segment. portId_ numbers the PORT record it came from (from 0,
+// in file order); all segments of one record share it.
+class GeoPort {
+public:
+    // True when the ends differ in x and also in y (neither horizontal nor
+    // vertical). A segment of two equal ends is not slant.
+    bool isSlant() const
+    {
+        return p0_.x_ != p1_.x_ && p0_.y_ != p1_.y_;
+    }
+
+    // Declared only; never defined and never called.
+    void formalize();
+
+    GeoPoint p0_;
+    GeoPoint p1_;
+    vuint32 portId_;
+};
+
+// Static line and segment primitives; GeoBase holds no data.
+class GeoBase {
+public:
+    // Bounding box of p0 and p1 into bbox[0..3] (min x, max x, min y,
+    // max y).
+    static void calcBBox(const GeoPoint& p0, const GeoPoint& p1, int* bbox);
+
+    // Manhattan length |dy| + |dx| in 32-bit arithmetic; no overflow check.
+    static uint32 getLength(const GeoPoint& p0, const GeoPoint& p1);
+
+    // Writes into sortedV[0 .. nPoints-1] the indices of v[] in ascending,
+    // stable order of one coordinate: y when v[0] and v[1] share x, x
+    // otherwise (the first two points alone choose the key). nPoints >= 1;
+    // with one point only v[0] is read.
+    static void sortPoints(const GeoPoint* v, vuint32* sortedV,
+                           unsigned int nPoints);
+
+    // Exchange sort of points in place, ascending by Manhattan distance
+    // from p; equal distances are never exchanged with each other, but
+    // their final order is what the exchanges leave, not their input order.
+    static void sortPointsByDist(BsVector<GeoPoint>& points,
+                                 const GeoPoint& p);
+
+    // Crossing of the ray from p toward +x along y = p.y with the edge
+    // startV-endV. When startV lies on the ray's line, crossPoint = startV
+    // and the result is startV.x - p.x; when p.y lies strictly between the
+    // ends' y, crossPoint is the crossing (x truncated toward zero) and the
+    // result its x - p.x. Otherwise the result is 0 and crossPoint is left
+    // unchanged. 0 also means a crossing exactly at p.
+    static const int calcCrossPoint(const GeoPoint& p, const GeoPoint& startV,
+                                    const GeoPoint& endV,
+                                    GeoPoint& crossPoint);
+
+    // Joins p10-p11 into p00-p01 when both have exactly the same line
+    // (a, b, c) and they overlap or touch; p00-p01 then becomes the merged
+    // segment in ascending order of the sortPoints key. Returns false and
+    // changes nothing otherwise. Collinear segments whose c differ by
+    // rounding stay apart.
+    static cbool merge2LineSeg(GeoPoint& p00, GeoPoint& p01,
+                               const GeoPoint& p10, const GeoPoint& p11);
+
+    // Crossing of the segment p0-p1 with the edge startV-endV. Parallel
+    // lines with different c: false, crossPoint unchanged. Lines with equal
+    // (a, b, c) are taken as one and cross at startV. Otherwise the crossing
+    // of the two lines, y truncated first and x taken on the first line at
+    // that y. False when the crossing equals endV (an edge never reports its
+    // own end) or lies outside either segment's extent along one axis;
+    // crossPoint is written in every case but the parallel one.
+    static cbool calcLineCross(const GeoPoint& p0, const GeoPoint& p1,
+                               const GeoPoint& startV, const GeoPoint& endV,
+                               GeoPoint& crossPoint);
+
+    // Line (a, b, c) through startV and endV. Two equal points give the
+    // vertical line (1, 0, -x). c comes from startV, so two segments of one
+    // geometric line may yield slightly different c.
+    static void calcLineParam(const GeoPoint& startV, const GeoPoint& endV,
+                              double& a, double& b, double& c);
+
+    // Manhattan distance from p to its perpendicular foot on the line
+    // through p0 and p1: exact for horizontal and vertical lines, to the
+    // truncated foot otherwise. p0 and p1 must differ.
+    static uint32 getPointLineDist(const GeoPoint& p, const GeoPoint& p0,
+                                   const GeoPoint& p1);
+
+    // Whether p satisfies the line equation of p0-p1 exactly:
+    // c + (a * x + b * y) == 0.0 without tolerance. Always exact for
+    // horizontal and vertical lines; a slanted line may miss its own points.
+    static cbool isPointOnLine(const GeoPoint& p0, const GeoPoint& p1,
+                               const GeoPoint& p);
+
+private:
+    // Foot of the perpendicular from v on the line start-end; for a
+    // slanted line y is truncated first and x derived from it. start and
+    // end must differ.
+    static GeoPoint getPerpFoot(const GeoPoint& v, const GeoPoint& start,
+                                const GeoPoint& end);
+
+    // Crossing of two lines that are not parallel, y truncated first.
+    static GeoPoint calcLineCross(double a0, double b0, double c0,
+                                  double a1, double b1, double c1);
+
+    // Whether p lies within the extent of p0-p1 along y (vertical segment)
+    // or x (any other); ends count as within; collinearity is not tested.
+    static cbool isPointOnLineSeg(const GeoPoint& p0, const GeoPoint& p1,
+                                  const GeoPoint& p);
+};
+
+#endif
