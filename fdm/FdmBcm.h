@@ -1,0 +1,105 @@
+// FdmBcm: the conductance matrix of the whole net as a block matrix over
+// clots, and its reduction to the two ports.
+//
+// The constructor numbers every clot (edge and corner clots through
+// FdmClot, then one via clot per via zone, then the two port clots) and
+// gives each a zeroed self block. For every metal zone in ascending order,
+// setMap() maps the zone's nodes onto clots and import() adds the zone's
+// condensed sparse matrix into the global blocks. reduct() compacts the
+// clots and eliminates the via, edge and corner clots in a fixed order;
+// getPortCoeff() then reads the conductance left between the port clots.
+//
+// Local clots of one metal zone: 0..3 its edge clots (-x, +x, -y, +y),
+// 4..7 its corner clots ((0,0), (nx,0), (0,nx), (nx,nx)), 8 and 9 the two
+// port clots, 10 + k the via clot of the zone's via group k.
+//
+// Workspace, allocated once for the largest zone the model holds, with
+// G = max(2 * maxRate^2, the most via groups any metal zone has) and
+// R = 10 + G: R clot numbers, R * R block pointers and nn + 2 + G * nxy
+// node map entries.
+#ifndef FDM_FDMBCM_H
+#define FDM_FDMBCM_H
+
+#include "base/BsArray.h"
+#include "base/BsType.h"
+#include "base/BsVector.h"
+#include "fdm/FdmClot.h"
+#include "matrix/MatBlock.h"
+
+class FdmInfo;
+class FdmVia;
+class MatSparse;
+
+class FdmBcm {
+public:
+    // Numbers and sizes every clot of the model and prepares the per-zone
+    // tables. Needs 2 <= nx (an edge clot holds nx - 1 nodes).
+    explicit FdmBcm(const FdmInfo& info);
+    ~FdmBcm();
+
+    // Prepares the tables for metal zone zoneId and returns its number of
+    // zone nodes, nn + 2 + (via groups of the zone) * nxy.
+    uint32 setMap(const FdmVia& vias, uint32 zoneId);
+
+    // Adds the zone's condensed matrix (one row per zone node, interior
+    // grid nodes eliminated, couplings in the rows of both their nodes)
+    // into the global blocks. Must follow setMap() of the same zone.
+    void import(const MatSparse& sparse);
+
+    // Compacts every clot below the port clots, then eliminates the via
+    // clots, the edge clots in ascending order, each followed by the corner
+    // clots that hang on it, and last every corner clot that still has
+    // neighbours. Runs once, after the last import().
+    void reduct();
+
+    // The conductance between the two ports after reduct(): the mean of
+    // the two couplings left between the port clots; 0 when they are not
+    // coupled.
+    const double getPortCoeff() const;
+
+    uint32 getViaClot() const { return viaClot_; }
+    uint32 getPortClot() const { return portClot_; }
+    const MatBlock& getMatrix() const { return matrix_; }
+
+private:
+    FdmBcm(const FdmBcm&);
+    FdmBcm& operator=(const FdmBcm&);
+
+    friend class FdmBcmTest;
+
+    // The fixed rows of the maps: port clots and grid and port nodes.
+    void initBasic();
+    // Resolves every block marked in blocks_ to its block in matrix_,
+    // creating mutual blocks that do not exist yet.
+    void setBlocks();
+    // Attaches every corner clot with neighbours to the highest-numbered
+    // adjacent edge clot that has neighbours (edgeAdjs_).
+    void setMaxAdjEdge();
+    // maxEdge becomes edge when edge, read as a signed number, is greater
+    // and has a neighbour; MAX32 reads as -1 and never wins.
+    void setMaxEdge(int& maxEdge, uint32 edge) const
+    {
+        if (static_cast<int>(edge) > maxEdge && matrix_.getNumNbr(edge) > 0) {
+            maxEdge = static_cast<int>(edge);
+        }
+    }
+    // Eliminates one clot of the reduction (and records it in order_).
+    void eliminateClot(uint32 clot);
+
+    vuint32* clotMap_;      // R entries: local clot -> global clot
+    vpair16* localMap_;     // per zone node: (local clot, index in clot)
+    double** blocks_;       // R * R, stride numClot_: block of i toward j
+    FdmClot nbrClots_;      // numbering of the edge and corner clots
+    MatBlock matrix_;       // the global block matrix and its arena
+    BsArray<vuint32> edgeAdjs_; // 2 per edge clot: corners eliminated after it
+    vuint32 viaClot_;       // first via clot
+    vuint32 portClot_;      // first port clot
+    vuint32 nx_;            // cells per zone side
+    vuint32 nn_;            // grid nodes per zone
+    vuint32 numClot_;       // local clots of the current zone, set by setMap
+    vuint32 nxy_;           // cells per zone: nodes of a via clot
+    vuint32 maxGroup_;      // via groups the per-zone tables hold
+    BsVector<vuint32>* order_; // when set, receives every eliminated clot
+};
+
+#endif
