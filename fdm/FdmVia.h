@@ -1,0 +1,84 @@
+// Via links: the vertical conductances between every via zone and the two
+// metal zones it joins, computed once per run before any metal zone is
+// filled.
+//
+// A via zone has one node per via cell (row * nx + column). Toward each of
+// its two metal zones every via cell that holds via conductor over metal
+// conductor of that side gets one link (FdmZEntry) to the metal cell it
+// lands on. The links of one via zone toward one metal zone form a via
+// group (FdmZGroup), so every via zone has exactly two groups, possibly
+// without links. Groups are indexed by metal zone: the groups of metal zone
+// z are getGroup(k) for getGroupId(z) <= k < getGroupId(z + 1), by
+// ascending via zone and, for one via zone, bottom before top; the k-th of
+// them (counted from 0) owns the zone nodes nn + 2 + k * nxy onward.
+//
+// Workspace: one array of 4 * max(nx, 3) scratch zones (rows and cells of
+// the via zone and of the metal side), the fill's FdmSplit, and the link
+// vector, which starts with room for 1024 links and doubles when full.
+#ifndef FDM_FDMVIA_H
+#define FDM_FDMVIA_H
+
+#include "base/BsType.h"
+#include "base/BsVector.h"
+
+class FdmInfo;
+class FdmSplit;
+class FdmZoneInfo;
+class GeoZone;
+
+// One via link: via node node_ of a via zone joined with conductance cond_
+// to the metal cell (ix_, iy_) of a metal zone.
+class FdmZEntry {
+public:
+    vuint16 ix_;    // column of the metal cell
+    vuint16 iy_;    // row of the metal cell
+    vuint32 node_;  // via cell: row * nx + column in its via zone
+    double cond_;   // 2 / (V / gv + M / gm)
+};
+
+// The links of one via zone toward one metal zone:
+// zEntries_[start_ .. start_ + num_ - 1].
+class FdmZGroup {
+public:
+    vuint32 viaZone_;  // via zone number
+    vuint32 start_;    // first link
+    vuint32 num_;      // number of links, may be 0
+};
+
+class FdmVia {
+public:
+    // Builds the group index. Every via zone must name two metal zones and
+    // fit into them (FdmInfo::checkViaZones returns VIA_OK); asserted.
+    FdmVia(const FdmInfo& info, FdmSplit& spliter);
+    ~FdmVia();
+
+    // Creates every group and link; call once, right after construction.
+    void fill();
+
+    // Index of metal zone iZone's first group; its groups end before
+    // getGroupId(iZone + 1). No index check.
+    uint32 getGroupId(uint32 iZone) const { return zEntry0_[iZone]; }
+    const FdmZGroup& getGroup(uint32 i) const { return zGroups_[i]; }
+    const FdmZEntry* getEntry(uint32 i) const { return zEntries_.getData() + i; }
+
+private:
+    FdmVia(const FdmVia&);
+    FdmVia& operator=(const FdmVia&);
+
+    // Appends the links of via zone via toward metal zone nbr; dir 0 is
+    // the bottom metal, 1 the top metal.
+    void fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char dir);
+
+    const FdmInfo& info_;
+    FdmSplit& spliter_;
+    vuint32* zEntry0_;    // numZone_ + 2 group offsets, by metal zone
+    vuint32* zEntry1_;    // zEntry0_ + 1: fill cursor of each metal zone
+    FdmZGroup* zGroups_;  // 2 * numViaZone_ groups, ordered by metal zone
+    GeoZone* viaBands_;   // rows of the via zone; owns the scratch array
+    GeoZone* nbrBands_;   // rows of the metal zone or its projection
+    GeoZone* viaCells_;   // cells of one via row
+    GeoZone* nbrCells_;   // cells of one metal row
+    BsVector<FdmZEntry> zEntries_;  // all links, group after group
+};
+
+#endif
