@@ -1,8 +1,10 @@
 // Line and segment primitives of the planar integer geometry.
 //
-// Integer work: 32-bit coordinate differences (computed with wrap-around,
-// so that they stay defined for any pair of ints), 64-bit products and
-// 64-bit quotients truncated toward zero. Double work: every operation
+// Integer work: coordinate differences, 64-bit products and 64-bit
+// quotients truncated toward zero. Differences are formed in 64 bits and
+// "between" tests compare signs, so they are exact for any ints; where the
+// coordinates lie closer than 2^31, as everywhere in the system, this is
+// the same as 32-bit differences with 64-bit products. Double work: every operation
 // rounds in the order written; doubles turn back into ints by truncation
 // toward zero. No workspace.
 #include "geometry/GeoBase.h"
@@ -11,17 +13,33 @@
 
 namespace {
 
-// a - b as a 32-bit signed difference (wraps instead of overflowing).
+// a - b, exact for any two ints.
+inline int64_t diff64(int a, int b)
+{
+    return static_cast<int64_t>(a) - static_cast<int64_t>(b);
+}
+
+// a - b as a 32-bit signed difference; wraps instead of overflowing when
+// the two lie 2^31 or more apart (the geometry keeps its coordinates
+// closer than that).
 inline int diff32(int a, int b)
 {
     return static_cast<int>(static_cast<uint32_t>(a) -
                             static_cast<uint32_t>(b));
 }
 
-// |a| of a 32-bit difference as unsigned; |MIN_INT32| is 2^31.
-inline uint32_t abs32(int a)
+// |a - b| as unsigned 32 bits, exact for any two ints.
+inline uint32_t absDiff(int a, int b)
 {
-    return a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+    return a < b ? static_cast<uint32_t>(b) - static_cast<uint32_t>(a)
+                 : static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+}
+
+// Whether (q - a) * (q - b) <= 0, decided by signs so that it is exact for
+// any ints: q lies between a and b, ends included.
+inline bool between(int q, int a, int b)
+{
+    return (q <= a && q >= b) || (q >= a && q <= b);
 }
 
 // Truncation toward zero to int. A value beyond the int range saturates
@@ -40,13 +58,6 @@ inline int truncInt(double d)
         return 0;
     }
     return static_cast<int>(d);
-}
-
-// (a - b) * (c - d) with 32-bit differences and a 64-bit product.
-inline int64_t prod64(int a, int b, int c, int d)
-{
-    return static_cast<int64_t>(diff32(a, b)) *
-           static_cast<int64_t>(diff32(c, d));
 }
 
 }  // namespace
@@ -71,7 +82,7 @@ void GeoBase::calcBBox(const GeoPoint& p0, const GeoPoint& p1, int* bbox)
 
 uint32 GeoBase::getLength(const GeoPoint& p0, const GeoPoint& p1)
 {
-    return abs32(diff32(p0.y_, p1.y_)) + abs32(diff32(p0.x_, p1.x_));
+    return absDiff(p0.y_, p1.y_) + absDiff(p0.x_, p1.x_);
 }
 
 void GeoBase::sortPoints(const GeoPoint* v, vuint32* sortedV,
@@ -127,8 +138,9 @@ const int GeoBase::calcCrossPoint(const GeoPoint& p, const GeoPoint& startV,
     // the ray's line passes strictly between the ends
     if ((startV.y_ < p.y_ && p.y_ < endV.y_) ||
         (endV.y_ < p.y_ && p.y_ < startV.y_)) {
-        int64 q = prod64(endV.x_, startV.x_, p.y_, startV.y_) /
-                  static_cast<int64_t>(diff32(endV.y_, startV.y_));
+        // |p.y - startV.y| < |endV.y - startV.y|, so |q| < |endV.x - startV.x|
+        int64 q = diff64(endV.x_, startV.x_) * diff64(p.y_, startV.y_) /
+                  diff64(endV.y_, startV.y_);
         crossPoint.y_ = p.y_;
         crossPoint.x_ = static_cast<int>(static_cast<uint32_t>(startV.x_) +
                                          static_cast<uint32_t>(q));
@@ -153,8 +165,8 @@ cbool GeoBase::merge2LineSeg(GeoPoint& p00, GeoPoint& p01,
     const GeoPoint pts[4] = {p00, p01, p10, p11};
     auto within = [byY](const GeoPoint& s0, const GeoPoint& s1,
                         const GeoPoint& q) {
-        return byY ? prod64(q.y_, s0.y_, q.y_, s1.y_) <= 0
-                   : prod64(q.x_, s0.x_, q.x_, s1.x_) <= 0;
+        return byY ? between(q.y_, s0.y_, s1.y_)
+                   : between(q.x_, s0.x_, s1.x_);
     };
     if (!within(pts[0], pts[1], pts[2]) && !within(pts[0], pts[1], pts[3]) &&
         !within(pts[2], pts[3], pts[0]) && !within(pts[2], pts[3], pts[1])) {
@@ -206,8 +218,8 @@ void GeoBase::calcLineParam(const GeoPoint& startV, const GeoPoint& endV,
         b = 1.0;
         c = -static_cast<double>(startV.y_);
     } else {
-        const double dy = diff32(endV.y_, startV.y_);
-        const double dx = diff32(endV.x_, startV.x_);
+        const double dy = static_cast<double>(diff64(endV.y_, startV.y_));
+        const double dx = static_cast<double>(diff64(endV.x_, startV.x_));
         a = -dy / dx;
         b = 1.0;
         c = -(startV.x_ * a) - startV.y_;
@@ -218,7 +230,7 @@ uint32 GeoBase::getPointLineDist(const GeoPoint& p, const GeoPoint& p0,
                                  const GeoPoint& p1)
 {
     const GeoPoint f = getPerpFoot(p, p0, p1);
-    return abs32(diff32(p.y_, f.y_)) + abs32(diff32(p.x_, f.x_));
+    return absDiff(p.y_, f.y_) + absDiff(p.x_, f.x_);
 }
 
 cbool GeoBase::isPointOnLine(const GeoPoint& p0, const GeoPoint& p1,
@@ -240,12 +252,12 @@ GeoPoint GeoBase::getPerpFoot(const GeoPoint& v, const GeoPoint& start,
     }
 
     // y of the foot first, truncated; x from that y on the line
-    const double dy = diff32(end.y_, start.y_);
-    const double dx = diff32(end.x_, start.x_);
+    const double dy = static_cast<double>(diff64(end.y_, start.y_));
+    const double dx = static_cast<double>(diff64(end.x_, start.x_));
     const double k = dy / dx;
     const double num = v.x_ * k + v.y_ * (k * k) + start.y_ - start.x_ * k;
     const int y = truncInt(num / (k * k + 1.0));
-    const double dyf = diff32(y, start.y_);
+    const double dyf = static_cast<double>(diff64(y, start.y_));
     const int x = truncInt(dyf / k + start.x_);
     return GeoPoint(x, y);
 }
@@ -275,7 +287,7 @@ cbool GeoBase::isPointOnLineSeg(const GeoPoint& p0, const GeoPoint& p1,
                                 const GeoPoint& p)
 {
     if (p0.x_ == p1.x_) {
-        return prod64(p.y_, p0.y_, p.y_, p1.y_) <= 0;
+        return between(p.y_, p0.y_, p1.y_);
     }
-    return prod64(p.x_, p0.x_, p.x_, p1.x_) <= 0;
+    return between(p.x_, p0.x_, p1.x_);
 }

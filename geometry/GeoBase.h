@@ -6,13 +6,14 @@
 // crossings of segments and rays, perpendicular feet, and the two orderings
 // of point lists that port fitting relies on.
 //
-// Arithmetic: a coordinate difference is a 32-bit signed difference, a
-// product of two differences a 64-bit product, and a quotient of such a
-// product a 64-bit division truncated toward zero. Where a slope is needed
-// the primitives work in doubles, compare them exactly (no tolerance) and
-// turn a computed point back into integers by truncating y first and
-// deriving x from the truncated y. None of them checks for coordinate
-// overflow.
+// Arithmetic: coordinate differences are exact, a product of two
+// differences is a 64-bit product, and a quotient of such a product a
+// 64-bit division truncated toward zero. Where a slope is needed the
+// primitives work in doubles, compare them exactly (no tolerance) and turn
+// a computed point back into integers by truncating y first and deriving x
+// from the truncated y; a value beyond the int range saturates. Results
+// that are themselves coordinates or differences are 32-bit and assume
+// coordinates closer than 2^31, which nothing here checks.
 //
 // A bounding box is four ints: min x, max x, min y, max y.
 // A line (a, b, c) stands for a*x + b*y + c = 0: a vertical line is
