@@ -1,0 +1,43 @@
+// The input-error messages. Every text begins "-E-: "; the first eight keep
+// their historical codes 0 to 7.
+#include "parser/PsrError.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <iostream>
+
+cchar* const PsrError::errorMsg_[NUM_MSG] = {
+    "-E-: Unable to open tech file.",
+    "-E-: Unable to open net polygon file.",
+    "-E-: PORT is not on given net.",
+    "-E-: Layer name does not match any one in tech file.",
+    "-E-: Polygon file error, maybe there are overlaps between polygons.",
+    "-E-: Too many grids in one zone, please reset the coefficients.",
+    "-E-: PORT is on a wrong layer.",
+    "-E-: PORT ends inside conductor.",
+    "-E-: Too few grids in one zone, please reset the coefficients.",
+    "-E-: Layer name is longer than 29 characters.",
+    "-E-: Tech file ends inside a record.",
+    "-E-: Temperature table needs two or more pairs in ascending temperature.",
+    "-E-: Temperature is above the last one of a temperature table.",
+    "-E-: Via cut size has no X between its two sizes.",
+    "-E-: Via layer names a metal layer that is not in tech file.",
+    "-E-: Value out of range in tech file.",
+    "-E-: Layer thickness or resistance in tech file gives no conductivity.",
+    "-E-: Net polygon file ends inside a record.",
+    "-E-: Coordinates in net polygon file are out of range.",
+    "-E-: Value of sheet_r gives no conductivity.",
+    "-E-: No metal polygon in net polygon file.",
+    "-E-: Net polygon file needs exactly two PORT records.",
+    "-E-: PORT has no segment on a metal layer.",
+    "-E-: Grid pitch of a metal layer is 0, please check its minimum width and spacing.",
+    "-E-: Grid pitch is too large, please reset the coefficients.",
+    "-E-: Net polygon file name is too short to name the grid file.",
+};
+
+void PsrError::print(uint32 i)
+{
+    assert(i < NUM_MSG);
+    std::cout << errorMsg_[i] << std::endl;
+    std::exit(1);
+}

@@ -1,0 +1,51 @@
+// PsrError: the table of input-error messages and the one place that ends
+// the process because of bad input. A message goes to standard output with
+// a line end, and the process exits with status 1; nothing is written to
+// standard error.
+#ifndef PARSER_PSRERROR_H
+#define PARSER_PSRERROR_H
+
+#include "base/BsType.h"
+
+class PsrError {
+public:
+    // Error codes, the index of each message in the table.
+    enum Code : uint32_t {
+        TECH_OPEN = 0,       // the tech file cannot be read
+        POLY_OPEN = 1,       // the net polygon file cannot be read
+        PORT_NOT_ON_NET = 2, // a port meets no conductor of its layer
+        LAYER_NAME = 3,      // a polygon on a layer the tech file lacks
+        POLY_OVERLAP = 4,
+        ZONE_GRIDS = 5,      // too many cells in one zone
+        PORT_LAYER = 6,      // a port on a via layer or a metal without polygons
+        PORT_INSIDE = 7,     // a port end inside the conductor
+        ZONE_FEW_GRIDS,      // fewer than 2 cells per zone side
+        NAME_LENGTH,         // a layer name of more than 29 bytes
+        TECH_CUT_SHORT,      // a tech record cut short by the end of the file
+        TEMP_TABLE,          // a temperature table of fewer than two pairs or out of order
+        TEMP_RANGE,          // a run temperature above a table's last temperature
+        CUT_SIZE,            // a via cut size without X
+        VIA_METAL,           // a via naming a metal the tech file lacks
+        TECH_RANGE,          // a tech value out of range
+        TECH_NO_EPS,         // a layer whose conductivity is not finite
+        POLY_CUT_SHORT,      // a polygon or PORT record cut short by the end of the file
+        POLY_RANGE,          // coordinates out of range
+        SHEET_R,             // a sheet_r value that gives no finite conductivity
+        NO_METAL,            // a net without metal polygons
+        PORT_COUNT,          // other than two PORT records
+        PORT_EMPTY,          // a PORT record without a segment on a metal
+        GRID_ZERO,           // a metal grid pitch of 0
+        GRID_RANGE,          // a grid pitch or zone size too large
+        GRID_NAME,           // a net polygon file name too short for the grid file
+        NUM_MSG
+    };
+
+    // Writes message i and a line end on standard output, flushes it and exits
+    // with status 1. i must be below NUM_MSG (asserted). Never returns.
+    [[noreturn]] static void print(uint32 i);
+
+private:
+    static cchar* const errorMsg_[NUM_MSG];
+};
+
+#endif
