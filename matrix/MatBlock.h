@@ -1,0 +1,99 @@
+// MatBlock: the global conductance matrix of the net as dense blocks
+// between clots, and its reduction by block Schur complements.
+//
+// Every clot owns a square self block over its live nodes and a list of
+// neighbour clots with one mutual block toward each; all blocks follow the
+// dense layout of MatSse (rows of ceil2(columns) doubles, 16-byte aligned)
+// and are cut from the arena, which is released whole. The lists are
+// mutual: clot j lists clot s exactly when s lists j. While the matrix is
+// filled the self blocks receive couplings only; compact() writes their
+// diagonals, after which the eliminations update them like every entry.
+// Calling order: init once; initClot for every clot; per zone and clot
+// buildMap, accessSelf or accessMutual, clearMap, then values are added into
+// the returned blocks; compact every clot but the port clots; eliminate in
+// the solver's order; read the port blocks through getNbrs.
+//
+// Workspace: map_ packs one clot's neighbour list for the duration of one
+// fill bracket or one elimination step; mul() takes one scratch row.
+#ifndef MATRIX_MATBLOCK_H
+#define MATRIX_MATBLOCK_H
+
+#include <cassert>
+
+#include "base/BsType.h"
+#include "base/BsVector.h"
+#include "matrix/MatBase.h"
+#include "matrix/MatMap.h"
+#include "matrix/MatMem.h"
+#include "matrix/MatSse.h"
+
+class MatBlock {
+public:
+    // No clots yet; the arena holds its first page.
+    MatBlock() : clots_(nullptr), numClot_(0) {}
+    // Frees the clots, the map and every arena page; init must have run.
+    ~MatBlock();
+
+    // Makes the n clots (sizes unset); called once, before anything else.
+    void init(uint32 n)
+    {
+        clots_ = new MatClot[n];
+        map_.init(n);
+        numClot_ = n;
+    }
+
+    // Gives clot i its n nodes and a zeroed n x ceil2(n) self block; i must
+    // be a clot and n positive.
+    void initClot(uint32 i, uint32 n)
+    {
+        assert(i < numClot_ && n > 0);
+        MatClot& clot = clots_[i];
+        clot.n_ = n;
+        uint32 size = n * ceil2(n);
+        clot.self_ = data_.allocate(size);
+        MatSse::init(clot.self_, clot.self_ + size, 0.0);
+    }
+
+    // Opens a fill bracket: packs the clot's neighbour list so that
+    // accessMutual finds positions in one lookup.
+    void buildMap(const MatClot& clot) { map_.add(clot.nbrs_); }
+    // Closes the fill bracket.
+    void clearMap() { map_.clear(); }
+
+    double* accessSelf(const MatClot& clot) { return clot.self_; }
+    // The clot's block toward clot i1; when absent, a zeroed block of
+    // n_ x ceil2(n_ of i1) is appended to the clot's list. Only inside a
+    // fill bracket of this clot, each i1 asked for once per bracket.
+    double* accessMutual(MatClot& clot, uint32 i1);
+
+    // Writes the clot's diagonal (minus its row sums over all its blocks)
+    // and drops the nodes whose diagonal is not strictly negative; a clot
+    // left without nodes is taken out of every list. The clot must be live.
+    void compact(uint32 iClot);
+    // Eliminates the clot by block Schur complement into its neighbours,
+    // which gain fill-in blocks toward each other; a clot of size 0 is
+    // passed over.
+    void eliminate(uint32 iClot);
+
+    MatClot& getClot(uint32 i) { return clots_[i]; }
+    uint32 getClotSize(uint32 i) const { return clots_[i].n_; }
+    uint32 getNumNbr(uint32 i) const { return clots_[i].nbrs_.size(); }
+    const BsVector<MatNbr>& getNbrs(uint32 i) const { return clots_[i].nbrs_; }
+    uint32 getNumClot() const { return numClot_; }
+
+private:
+    MatBlock(const MatBlock&);
+    MatBlock& operator=(const MatBlock&);
+
+    void calcDiag(uint32 iClot);
+    void clear(uint32 iClot);
+    void normClot(uint32 iClot);
+    void compactMutual(const uint32* map, uint32 iClot, uint32 nv);
+
+    MatClot* clots_;
+    MatMem data_;
+    MatMap map_;
+    vuint32 numClot_;
+};
+
+#endif
