@@ -1,0 +1,309 @@
+// FdmBcm: numbering and sizing of the net's clots, the per-zone import of
+// condensed zone matrices and the fixed-order reduction to the two ports.
+#include "fdm/FdmBcm.h"
+
+#include <cassert>
+
+#include "fdm/FdmInfo.h"
+#include "fdm/FdmVia.h"
+#include "matrix/MatSparse.h"
+
+namespace {
+
+// Marks a block of blocks_ as needed before setBlocks() resolves it.
+double blockMark = 0.0;
+
+} // namespace
+
+FdmBcm::FdmBcm(const FdmInfo& info)
+    : clotMap_(nullptr), localMap_(nullptr), blocks_(nullptr),
+      edgeAdjs_(), viaClot_(0), portClot_(0), nx_(info.getNx()),
+      nn_(info.getNn()), numClot_(0), nxy_(info.getNxy()), maxGroup_(0),
+      order_(nullptr)
+{
+    assert(nx_ >= 2 && "an edge clot needs at least one node: 2 <= nx");
+
+    // number the edge and corner clots, then the via and port clots
+    nbrClots_.init(info);
+    viaClot_ = nbrClots_.getNumClot();
+    portClot_ = viaClot_ + info.getNumViaZone();
+
+    // every clot with its zeroed self block, in ascending number
+    matrix_.init(portClot_ + 2);
+    uint32 numEdge = nbrClots_.getNumEdge();
+    for (vuint32 i = 0; i < numEdge; ++i) {
+        matrix_.initClot(i, nx_ - 1);
+    }
+    for (vuint32 i = numEdge; i < viaClot_; ++i) {
+        matrix_.initClot(i, 1);
+    }
+    for (vuint32 i = viaClot_; i < portClot_; ++i) {
+        matrix_.initClot(i, nxy_);
+    }
+    matrix_.initClot(portClot_, 1);
+    matrix_.initClot(portClot_ + 1, 1);
+
+    // the per-zone tables hold the most via groups any metal zone has:
+    // 2 * maxRate^2 for the layouts the parser builds, more when a metal
+    // layer carries more via layers than one below and one above
+    uint32 numZone = info.getNumZone();
+    uint32 numViaZone = info.getNumViaZone();
+    vuint32* groups = new vuint32[numZone + 1];
+    for (vuint32 z = 0; z < numZone; ++z) {
+        groups[z] = 0;
+    }
+    for (vuint32 v = 0; v < numViaZone; ++v) {
+        const FdmZoneInfo& via = info.getViaZone(v);
+        for (vuint32 d = 0; d < 2; ++d) {
+            if (via.nbr_[d] < numZone) {
+                ++groups[via.nbr_[d]];
+            }
+        }
+    }
+    maxGroup_ = 2 * info.getMaxRate2();
+    for (vuint32 z = 0; z < numZone; ++z) {
+        if (groups[z] > maxGroup_) {
+            maxGroup_ = groups[z];
+        }
+    }
+    delete[] groups;
+
+    uint32 r = 10 + maxGroup_;
+    assert(r < MAX16 && "local clot indices are 16-bit");
+    clotMap_ = new vuint32[r]();
+    blocks_ = new double*[r * r]();
+    localMap_ = new vpair16[nn_ + 2 + maxGroup_ * nxy_]();
+    initBasic();
+}
+
+FdmBcm::~FdmBcm()
+{
+    delete[] clotMap_;
+    delete[] localMap_;
+    delete[] blocks_;
+}
+
+void FdmBcm::initBasic()
+{
+    clotMap_[8] = portClot_;
+    clotMap_[9] = portClot_ + 1;
+
+    uint32 nx = nx_;
+    uint32 w = nx + 1; // grid nodes per row
+    for (vuint32 iy = 0; iy <= nx; ++iy) {
+        vpair16* row = localMap_ + iy * w;
+        if (iy == 0 || iy == nx) {
+            // lower or upper side: two corners and the horizontal edge
+            uint16 side = iy == 0 ? 2 : 3;
+            uint16 corner = iy == 0 ? 4 : 6;
+            row[0] = vpair16(corner, 0);
+            for (vuint32 ix = 1; ix < nx; ++ix) {
+                row[ix] = vpair16(side, static_cast<uint16_t>(ix - 1));
+            }
+            row[nx] = vpair16(static_cast<uint16_t>(corner + 1), 0);
+        } else {
+            // left edge, interior nodes (never read), right edge
+            row[0] = vpair16(0, static_cast<uint16_t>(iy - 1));
+            for (vuint32 ix = 1; ix < nx; ++ix) {
+                row[ix].first = MAX16;
+            }
+            row[nx] = vpair16(1, static_cast<uint16_t>(iy - 1));
+        }
+    }
+    localMap_[nn_] = vpair16(8, 0);
+    localMap_[nn_ + 1] = vpair16(9, 0);
+}
+
+uint32 FdmBcm::setMap(const FdmVia& vias, uint32 zoneId)
+{
+    uint32 g0 = vias.getGroupId(zoneId);
+    uint32 g1 = vias.getGroupId(zoneId + 1);
+    assert(g1 - g0 <= maxGroup_ && "via groups of a zone exceed the tables");
+    numClot_ = 10 + (g1 - g0);
+
+    const uint32* zoneClot = nbrClots_.getZoneClot(zoneId);
+    for (vuint32 i = 0; i < 8; ++i) {
+        clotMap_[i] = zoneClot[i];
+    }
+
+    // via nodes: group k of the zone is local clot 10 + k
+    vuint32 m = nn_ + 2;
+    vuint32 k = 0;
+    for (vuint32 g = g0; g < g1; ++g) {
+        clotMap_[10 + k] = viaClot_ + vias.getGroup(g).viaZone_;
+        uint16 local = static_cast<uint16_t>(10 + k);
+        vpair16* map = localMap_ + m;
+        for (vuint32 j = 0; j < nxy_; ++j) {
+            map[j] = vpair16(local, static_cast<uint16_t>(j));
+        }
+        m += nxy_;
+        ++k;
+    }
+
+    uint32 numBlock = numClot_ * numClot_;
+    for (vuint32 i = 0; i < numBlock; ++i) {
+        blocks_[i] = nullptr;
+    }
+    return m;
+}
+
+void FdmBcm::import(const MatSparse& sparse)
+{
+    uint32 numRow = sparse.getSize();
+    const vpair16* localMap = localMap_;
+    double** blocks = blocks_;
+    uint32 numClot = numClot_;
+
+    // mark every clot pair that receives a coupling
+    for (vuint32 i = 0; i < numRow; ++i) {
+        const MatRow& row = sparse.getRow(i);
+        uint32 len = row.size();
+        if (len == 0) {
+            continue;
+        }
+        uint32 a = localMap[i].first;
+        assert(a != MAX16 && "interior grid nodes are eliminated before import");
+        const vpairf* e = row.getData();
+        for (vuint32 l = 0; l < len; ++l) {
+            uint32 b = localMap[e[l].first].first;
+            assert(b != MAX16 && "interior grid nodes are eliminated before import");
+            blocks[a * numClot + b] = &blockMark;
+        }
+    }
+
+    setBlocks();
+
+    // add every coupling at its place: row r of clot a, column s of clot b
+    for (vuint32 i = 0; i < numRow; ++i) {
+        const MatRow& row = sparse.getRow(i);
+        uint32 len = row.size();
+        if (len == 0) {
+            continue;
+        }
+        uint32 a = localMap[i].first;
+        uint32 r = localMap[i].second;
+        double* const* blockRow = blocks + a * numClot; // blocks of clot a
+        const vpairf* e = row.getData();
+        for (vuint32 l = 0; l < len; ++l) {
+            pair16 cs = localMap[e[l].first];
+            uint32 stride = ceil2(matrix_.getClotSize(clotMap_[cs.first]));
+            blockRow[cs.first][r * stride + cs.second] += e[l].second;
+        }
+    }
+}
+
+void FdmBcm::setBlocks()
+{
+    uint32 numClot = numClot_;
+    for (vuint32 i = 0; i < numClot; ++i) {
+        MatClot& clot = matrix_.getClot(clotMap_[i]);
+        double** blockRow = blocks_ + i * numClot;
+
+        matrix_.buildMap(clot);
+        for (vuint32 j = 0; j < numClot; ++j) {
+            if (blockRow[j] == nullptr) {
+                continue;
+            }
+            if (j == i) {
+                blockRow[j] = matrix_.accessSelf(clot);
+            } else {
+                blockRow[j] = matrix_.accessMutual(clot, clotMap_[j]);
+            }
+        }
+        matrix_.clearMap();
+    }
+}
+
+void FdmBcm::eliminateClot(uint32 clot)
+{
+    matrix_.eliminate(clot);
+    if (order_ != nullptr) {
+        order_->append() = clot;
+    }
+}
+
+void FdmBcm::reduct()
+{
+    assert(portClot_ + 2 == matrix_.getNumClot());
+
+    // every clot below the port clots forms its diagonal and drops the
+    // nodes without coupling
+    for (vuint32 i = 0; i < portClot_; ++i) {
+        matrix_.compact(i);
+    }
+
+    // the via clots, then the edge clots, each with its corners
+    for (vuint32 i = viaClot_; i < portClot_; ++i) {
+        eliminateClot(i);
+    }
+    setMaxAdjEdge();
+    uint32 numEdge = nbrClots_.getNumEdge();
+    for (vuint32 j = 0; j < numEdge; ++j) {
+        if (matrix_.getNumNbr(j) == 0) {
+            continue; // passed over together with its corners
+        }
+        eliminateClot(j);
+        if (edgeAdjs_[2 * j] != MAX32) {
+            eliminateClot(edgeAdjs_[2 * j]);
+            if (edgeAdjs_[2 * j + 1] != MAX32) {
+                eliminateClot(edgeAdjs_[2 * j + 1]);
+            }
+        }
+    }
+
+    // corner clots that hang on no edge, or on an edge passed over, and
+    // still have neighbours: a path through them joins the ports too
+    for (vuint32 i = numEdge; i < viaClot_; ++i) {
+        if (matrix_.getClotSize(i) > 0 && matrix_.getNumNbr(i) > 0) {
+            eliminateClot(i);
+        }
+    }
+}
+
+void FdmBcm::setMaxAdjEdge()
+{
+    uint32 numEdge = nbrClots_.getNumEdge();
+    edgeAdjs_.setSize(2 * numEdge);
+    edgeAdjs_.init(MAX32);
+
+    for (vuint32 i = numEdge; i < viaClot_; ++i) {
+        if (matrix_.getNumNbr(i) == 0) {
+            continue;
+        }
+        const uint32* adj = nbrClots_.getAdj(i - numEdge);
+        int maxEdge = -1;
+        for (vuint32 d = 0; d < 4; ++d) {
+            setMaxEdge(maxEdge, adj[d]);
+        }
+        if (maxEdge < 0) {
+            continue; // attached nowhere
+        }
+        uint32 e = static_cast<uint32_t>(maxEdge);
+        if (edgeAdjs_[2 * e] == MAX32) {
+            edgeAdjs_[2 * e] = i;
+        } else {
+            assert(edgeAdjs_[2 * e + 1] == MAX32 && "an edge has two end corners");
+            edgeAdjs_[2 * e + 1] = i;
+        }
+    }
+}
+
+const double FdmBcm::getPortCoeff() const
+{
+    double cond = 0.0;
+    const BsVector<MatNbr>& nbrs0 = matrix_.getNbrs(portClot_);
+    for (vuint32 i = 0; i < nbrs0.size(); ++i) {
+        if (nbrs0[i].id_ == portClot_ + 1) {
+            cond = nbrs0[i].block_[0];
+            break;
+        }
+    }
+    const BsVector<MatNbr>& nbrs1 = matrix_.getNbrs(portClot_ + 1);
+    for (vuint32 i = 0; i < nbrs1.size(); ++i) {
+        if (nbrs1[i].id_ == portClot_) {
+            cond += nbrs1[i].block_[0];
+            break;
+        }
+    }
+    return 0.5 * cond;
+}
