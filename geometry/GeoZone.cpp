@@ -1,0 +1,774 @@
+// GeoZone: building, measuring, transposing and port fitting of a conductor
+// zone, and the conductance integrals of a slab.
+//
+// Integer work: coordinate differences are 32-bit (wrap-around instead of
+// overflow), products of two differences 64-bit. Double work rounds in the
+// order written, without fused multiply-add; the one single-precision step
+// is the factor of calcEps(e0, e1, w0, w1). Port fitting allocates three
+// short point lists per port (8, 8 and 4 points at first); every other
+// operation works in the zone's own storage.
+#include "geometry/GeoZone.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// a - b as a 32-bit signed difference; wraps instead of overflowing.
+inline int diff32(int a, int b)
+{
+    return static_cast<int>(static_cast<uint32_t>(a) -
+                            static_cast<uint32_t>(b));
+}
+
+// Truncation toward zero to int; values beyond the int range saturate at
+// the nearer limit instead of an undefined conversion.
+inline int truncInt(double d)
+{
+    if (d >= 2147483647.0) {
+        return MAX_INT32;
+    }
+    if (d <= -2147483648.0) {
+        return MIN_INT32;
+    }
+    if (d != d) {
+        return 0;
+    }
+    return static_cast<int>(d);
+}
+
+// Whether p lies within the extent of the segment a-b, ends included,
+// given that the three are collinear: (p - a) . (p - b) <= 0.
+inline bool withinSegment(const GeoPoint& p, const GeoPoint& a,
+                          const GeoPoint& b)
+{
+    int64 dot = static_cast<int64_t>(diff32(p.x_, a.x_)) * diff32(p.x_, b.x_) +
+                static_cast<int64_t>(diff32(p.y_, a.y_)) * diff32(p.y_, b.y_);
+    return dot <= 0;
+}
+
+}  // namespace
+
+GeoZone::GeoZone()
+    : polys_(8), points_(64), effPortLen_(8), ports_(),
+      portFit_(GEO_PORT_FITTED), unfitPort_(MAX32)
+{
+}
+
+// The four containers free their own storage (ports_ only when it has any).
+GeoZone::~GeoZone() {}
+
+void GeoZone::init()
+{
+    polys_.clear();
+    points_.clear();
+    ports_.setSize(0);
+}
+
+void GeoZone::newPoly(double eps)
+{
+    active_.start_ = points_.size();
+    active_.num_ = 0;
+    active_.eps_ = eps;
+}
+
+bool GeoZone::isInline(const GeoPoint& a, const GeoPoint& b, int x, int y)
+{
+    int64 l = static_cast<int64_t>(diff32(b.x_, a.x_)) * diff32(y, a.y_);
+    int64 r = static_cast<int64_t>(diff32(x, a.x_)) * diff32(b.y_, a.y_);
+    return l == r;
+}
+
+void GeoZone::addPoint(int x, int y)
+{
+    if (active_.num_ >= 2) {
+        uint32 n = points_.size();
+        const GeoPoint& a = points_[n - 2];  // second-last
+        GeoPoint& b = points_.access(n - 1); // last
+        if (isInline(b, a, x, y)) {
+            if (a.x_ == x && a.y_ == y) {
+                // turns back onto the second-last point: drop the last one
+                points_.deduct();
+                --active_.num_;
+            } else {
+                // continues or reverses the line: replace the last point
+                b.x_ = x;
+                b.y_ = y;
+            }
+            return;
+        }
+    }
+    GeoPoint& p = points_.append();
+    p.x_ = x;
+    p.y_ = y;
+    ++active_.num_;
+}
+
+void GeoZone::finishPoly()
+{
+    vuint32 n = active_.num_;
+    for (;;) {
+        if (n <= 2) {
+            break;
+        }
+
+        // seam at the end: last point on the line from the second-last to
+        // the first
+        bool check = false;
+        {
+            const GeoPoint* p = points_.getData();
+            uint32 s = active_.start_;
+            const GeoPoint& pn2 = p[s + n - 2];
+            const GeoPoint& pn1 = p[s + n - 1];
+            const GeoPoint& p0 = p[s];
+            if (isInline(pn2, pn1, p0.x_, p0.y_)) {
+                points_.deduct();
+                --n;
+                if (p0 == pn2) {
+                    points_.deduct();
+                    --n;
+                    check = true;
+                }
+            }
+        }
+        if (n <= 2) {
+            break;
+        }
+
+        // seam at the start: first point on the line from the last to the
+        // second
+        {
+            const GeoPoint* p = points_.getData();
+            uint32 s = active_.start_;
+            const GeoPoint& pn = p[s + n - 1];
+            const GeoPoint& p0 = p[s];
+            const GeoPoint& p1 = p[s + 1];
+            if (isInline(p0, pn, p1.x_, p1.y_)) {
+                bool spike = p1 == pn;
+                ++active_.start_; // p0 stays behind in no polygon
+                --n;
+                if (spike) {
+                    points_.deduct();
+                    --n;
+                    continue;      // n <= 2 drops the polygon at the top
+                }
+            }
+        }
+        if (!check) {
+            break;
+        }
+    }
+
+    if (n <= 2) {
+        // drop: the remaining points leave the list, skipped first points stay
+        points_.deduct(n);
+        active_.num_ = 0;
+        return;
+    }
+    active_.num_ = n;
+    polys_.append() = active_;
+}
+
+void GeoZone::addPort(const GeoPort& port)
+{
+    ports_.append(port);
+}
+
+void GeoZone::setBound(const int* b)
+{
+    x0_ = b[0];
+    x1_ = b[1];
+    y0_ = b[2];
+    y1_ = b[3];
+}
+
+void GeoZone::calcBbox(int* b)
+{
+    uint32 n = points_.size();
+    assert(n > 0);
+    const GeoPoint* p = points_.getData();
+    b[0] = b[1] = p[0].x_;
+    b[2] = b[3] = p[0].y_;
+    for (vuint32 i = 1; i < n; ++i) {
+        if (p[i].x_ < b[0]) {
+            b[0] = p[i].x_;
+        }
+        if (p[i].x_ > b[1]) {
+            b[1] = p[i].x_;
+        }
+        if (p[i].y_ < b[2]) {
+            b[2] = p[i].y_;
+        }
+        if (p[i].y_ > b[3]) {
+            b[3] = p[i].y_;
+        }
+    }
+}
+
+void GeoZone::shiftCoords(int x, int y)
+{
+    GeoPoint* p = points_.access();
+    GeoPoint* end = points_.accessEnd();
+    for (; p < end; ++p) {
+        p->x_ = diff32(p->x_, x);
+        p->y_ = diff32(p->y_, y);
+    }
+    for (GeoPort* q = ports_.start(); q < ports_.end(); ++q) {
+        q->p0_.x_ = diff32(q->p0_.x_, x);
+        q->p0_.y_ = diff32(q->p0_.y_, y);
+        q->p1_.x_ = diff32(q->p1_.x_, x);
+        q->p1_.y_ = diff32(q->p1_.y_, y);
+    }
+}
+
+void GeoZone::copyFlip(const GeoZone& src)
+{
+    // points, x and y exchanged
+    uint32 np = src.points_.size();
+    points_.clear();
+    GeoPoint* p = points_.append(np);
+    const GeoPoint* sp = src.points_.getData();
+    for (vuint32 i = 0; i < np; ++i) {
+        p[i].x_ = sp[i].y_;
+        p[i].y_ = sp[i].x_;
+    }
+
+    // polygons keep their point ranges
+    uint32 ng = src.polys_.size();
+    polys_.clear();
+    GeoPoly* g = polys_.append(ng);
+    for (vuint32 i = 0; i < ng; ++i) {
+        g[i] = src.polys_[i];
+    }
+
+    // ports, ends transposed, numbers kept
+    uint32 nq = src.ports_.size();
+    ports_.setSize(nq);
+    for (vuint32 i = 0; i < nq; ++i) {
+        const GeoPort& s = src.ports_[i];
+        GeoPort& d = ports_[i];
+        d.p0_.x_ = s.p0_.y_;
+        d.p0_.y_ = s.p0_.x_;
+        d.p1_.x_ = s.p1_.y_;
+        d.p1_.y_ = s.p1_.x_;
+        d.portId_ = s.portId_;
+    }
+
+    x0_ = src.y0_;
+    x1_ = src.y1_;
+    y0_ = src.x0_;
+    y1_ = src.x1_;
+}
+
+void GeoZone::flip()
+{
+    GeoPoint* p = points_.access();
+    GeoPoint* end = points_.accessEnd();
+    for (; p < end; ++p) {
+        int t = p->x_;
+        p->x_ = p->y_;
+        p->y_ = t;
+    }
+    for (GeoPort* q = ports_.start(); q < ports_.end(); ++q) {
+        int t = q->p0_.x_;
+        q->p0_.x_ = q->p0_.y_;
+        q->p0_.y_ = t;
+        t = q->p1_.x_;
+        q->p1_.x_ = q->p1_.y_;
+        q->p1_.y_ = t;
+    }
+    int t = x0_;
+    x0_ = y0_;
+    y0_ = t;
+    t = x1_;
+    x1_ = y1_;
+    y1_ = t;
+}
+
+uint32 GeoZone::getPortDist() const
+{
+    uint32 n = ports_.size();
+    if (n < 2) {
+        return MAX32;
+    }
+    vuint32 best = MAX32;
+    for (vuint32 i = 0; i < n; ++i) {
+        int bi[4];
+        GeoBase::calcBBox(ports_[i].p0_, ports_[i].p1_, bi);
+        for (vuint32 j = i + 1; j < n; ++j) {
+            int bj[4];
+            GeoBase::calcBBox(ports_[j].p0_, ports_[j].p1_, bj);
+            vuint32 gap[2];
+            for (int k = 0; k < 2; ++k) {
+                int lo = 2 * k;     // min of the axis
+                int hi = 2 * k + 1; // max of the axis
+                if (bi[hi] <= bj[lo]) {
+                    gap[k] = static_cast<uint32_t>(bj[lo]) -
+                             static_cast<uint32_t>(bi[hi]);
+                } else if (bj[hi] <= bi[lo]) {
+                    gap[k] = static_cast<uint32_t>(bi[lo]) -
+                             static_cast<uint32_t>(bj[hi]);
+                } else {
+                    gap[k] = 0;
+                }
+            }
+            uint32 d = gap[0] > gap[1] ? gap[0] : gap[1];
+            if (d < best) {
+                best = d;
+            }
+        }
+    }
+    return best;
+}
+
+uint32 GeoZone::getMinPortLen(unsigned int minWsMin) const
+{
+    uint32 n = ports_.size();
+    if (n == 0) {
+        return MAX32;
+    }
+    // only lengths that were written count
+    uint32 k = n < effPortLen_.size() ? n : effPortLen_.size();
+    vuint32 len = MAX32;
+    for (vuint32 i = 0; i < k; ++i) {
+        if (effPortLen_[i] < len) {
+            len = effPortLen_[i];
+        }
+    }
+    return len > minWsMin ? len : minWsMin;
+}
+
+void GeoZone::outputPoly() const
+{
+    const GeoPoint* p = points_.getData();
+    for (vuint32 i = 0; i < polys_.size(); ++i) {
+        const GeoPoly& g = polys_[i];
+        std::printf("METAL ");
+        for (vuint32 k = 0; k < g.num_; ++k) {
+            std::printf("(%d,%d)", p[g.start_ + k].x_, p[g.start_ + k].y_);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Port merging and fitting
+
+void GeoZone::mergePorts()
+{
+    for (vuint32 i = 0; i < ports_.size(); ++i) {
+        vuint32 j = i + 1;
+        while (j < ports_.size()) {
+            GeoPort& a = ports_[i];
+            const GeoPort& b = ports_[j];
+            if (a.portId_ == b.portId_ &&
+                GeoBase::merge2LineSeg(a.p0_, a.p1_, b.p0_, b.p1_)) {
+                ports_.remove(j);
+                j = i + 1; // the longer port may now reach an earlier miss
+            } else {
+                ++j;
+            }
+        }
+    }
+}
+
+void GeoZone::cutPort()
+{
+    portFit_ = GEO_PORT_FITTED;
+    unfitPort_ = MAX32;
+    uint32 nPort = ports_.size();
+    uint32 nPoly = polys_.size();
+    const GeoPoint* pts = points_.getData();
+
+    for (vuint32 k = 0; k < nPort; ++k) {
+        GeoPort& port = ports_[k];
+        BsVector<GeoPoint> crosses(8); // crossings, in collection order
+        BsVector<GeoPoint> edges(8);   // per crossing: the edge it lies on
+
+        // collect the crossings with every polygon edge
+        for (vuint32 g = 0; g < nPoly; ++g) {
+            const GeoPoly& poly = polys_[g];
+            const GeoPoint* v = pts + poly.start_;
+            uint32 n = poly.num_;
+            for (vuint32 i = 0; i < n; ++i) {
+                const GeoPoint& vs = v[i];
+                const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+                GeoPoint c;
+                if (!GeoBase::calcLineCross(port.p0_, port.p1_, vs, ve, c)) {
+                    continue;
+                }
+                crosses.append() = c;
+                edges.append() = vs;
+                // an edge along the port gives way to the edge arriving at
+                // its start, which crosses the port's line
+                if (c == vs && GeoBase::isPointOnLine(port.p0_, port.p1_, ve)) {
+                    edges.append() = v[i > 0 ? i - 1 : n - 1];
+                } else {
+                    edges.append() = ve;
+                }
+            }
+        }
+
+        // decide whether the port can be fitted
+        vuint32 nc = crosses.size();
+        GeoPortFit fit = GEO_PORT_FITTED;
+        if (nPoly == 0) {
+            fit = GEO_PORT_NO_POLY;
+        } else if (nc == 0) {
+            fit = classifyUncut(port);
+        } else if (nc == 1) {
+            fit = GEO_PORT_ENDS_INSIDE;
+        } else if ((nc & 1) != 0 && !extendPort(crosses, edges)) {
+            fit = GEO_PORT_ENDS_INSIDE;
+        }
+
+        // move the ends onto the outermost crossings
+        bool measured = false;
+        if (fit == GEO_PORT_FITTED && nc > 0) {
+            nc = crosses.size();
+            BsVector<unsigned int> order(nc);
+            vuint32* o = order.append(nc);
+            GeoBase::sortPoints(crosses.getData(), o, nc);
+            uint32 f = o[0];
+            uint32 l = o[nc - 1];
+            const GeoPoint first = crosses[f];
+            const GeoPoint last = crosses[l];
+            if (first == last) {
+                fit = GEO_PORT_OFF_NET; // the port touches at one point
+            } else {
+                port.p0_ = first;
+                port.p1_ = last;
+                uint32 len0 = GeoBase::getPointLineDist(
+                    first, edges[2 * l], edges[2 * l + 1]);
+                uint32 len1 = GeoBase::getPointLineDist(
+                    last, edges[2 * f], edges[2 * f + 1]);
+                effPortLen_.append() = len0 < len1 ? len0 : len1;
+                measured = true;
+            }
+        }
+
+        // a port kept as given counts with its own length, so that there is
+        // one length per port
+        if (!measured) {
+            effPortLen_.append() = GeoBase::getLength(port.p0_, port.p1_);
+        }
+        if (fit != GEO_PORT_FITTED && unfitPort_ == MAX32) {
+            portFit_ = fit;
+            unfitPort_ = k;
+        }
+    }
+}
+
+const GeoPortFit GeoZone::classifyUncut(const GeoPort& port) const
+{
+    if (isAlongSide(port.p0_, port.p1_)) {
+        return GEO_PORT_FITTED;
+    }
+    for (vuint32 g = 0; g < polys_.size(); ++g) {
+        if (isOnOutline(port.p0_, g) || checkInside(port.p0_, g) ||
+            isOnOutline(port.p1_, g) || checkInside(port.p1_, g)) {
+            return GEO_PORT_ENDS_INSIDE;
+        }
+    }
+    return GEO_PORT_OFF_NET;
+}
+
+bool GeoZone::isAlongSide(const GeoPoint& p0, const GeoPoint& p1) const
+{
+    if (p0 == p1) {
+        return false;
+    }
+    const GeoPoint* pts = points_.getData();
+    for (vuint32 g = 0; g < polys_.size(); ++g) {
+        const GeoPoly& poly = polys_[g];
+        const GeoPoint* v = pts + poly.start_;
+        uint32 n = poly.num_;
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& vs = v[i];
+            const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+            if (isInline(vs, ve, p0.x_, p0.y_) &&
+                isInline(vs, ve, p1.x_, p1.y_) &&
+                withinSegment(p0, vs, ve) && withinSegment(p1, vs, ve)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool GeoZone::isOnOutline(const GeoPoint& p, unsigned int polyId) const
+{
+    const GeoPoly& poly = polys_[polyId];
+    const GeoPoint* v = points_.getData() + poly.start_;
+    uint32 n = poly.num_;
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& vs = v[i];
+        const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+        if (isInline(vs, ve, p.x_, p.y_) && withinSegment(p, vs, ve)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+cbool GeoZone::checkInside(const GeoPoint& p, unsigned int polyId) const
+{
+    const GeoPoly& poly = polys_[polyId];
+    const GeoPoint* v = points_.getData() + poly.start_;
+    uint32 n = poly.num_;
+    vuint32 nCross = 0;
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& vs = v[i];
+        const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+        if (vs.y_ == ve.y_) {
+            continue; // horizontal edges never count
+        }
+        // an end at the ray's height counts as below it, so that a vertex
+        // on the ray is crossed once or not at all
+        if ((vs.y_ > p.y_) == (ve.y_ > p.y_)) {
+            continue;
+        }
+        if (vs.y_ != p.y_ && ve.y_ != p.y_) {
+            GeoPoint c;
+            if (GeoBase::calcCrossPoint(p, vs, ve, c) > 0) {
+                ++nCross;
+            }
+        } else {
+            const GeoPoint& w = vs.y_ == p.y_ ? vs : ve;
+            if (w.x_ > p.x_) {
+                ++nCross;
+            }
+        }
+    }
+    return (nCross & 1) != 0;
+}
+
+GeoPoint GeoZone::getEndPointOfHalfLine(const GeoPoint& p0,
+                                        const GeoPoint& p1)
+{
+    double a;
+    double b;
+    double c;
+    GeoBase::calcLineParam(p0, p1, a, b, c);
+    int box[4];
+    calcBbox(box);
+    if (a == 0) {
+        return GeoPoint(p0.x_ <= p1.x_ ? box[0] : box[1], truncInt(-c));
+    }
+    if (b == 0) {
+        return GeoPoint(truncInt(-c), p0.y_ <= p1.y_ ? box[2] : box[3]);
+    }
+    int x = p0.x_ <= p1.x_ ? box[0] : box[1];
+    return GeoPoint(x, truncInt((-c - a * x) / b));
+}
+
+bool GeoZone::extendPort(BsVector<GeoPoint>& crosses,
+                         BsVector<GeoPoint>& edges)
+{
+    // the polygon that holds one of the first two crossings
+    uint32 nPoly = polys_.size();
+    vuint32 g = 0;
+    vuint32 in = 0; // which of the first two crossings it holds
+    for (; g < nPoly; ++g) {
+        if (checkInside(crosses[0], g)) {
+            in = 0;
+            break;
+        }
+        if (checkInside(crosses[1], g)) {
+            in = 1;
+            break;
+        }
+    }
+    if (g == nPoly) {
+        return true; // no such polygon: the list is fitted as it stands
+    }
+    const GeoPoint p0 = crosses[in];
+    const GeoPoint p1 = crosses[1 - in];
+    const GeoPoint p1s = edges[2 * (1 - in)];
+    const GeoPoint p1e = edges[2 * (1 - in) + 1];
+    const GeoPoint pe = getEndPointOfHalfLine(p0, p1);
+
+    // crossings of the half-line with the polygon's outline
+    const GeoPoly& poly = polys_[g];
+    const GeoPoint* v = points_.getData() + poly.start_;
+    uint32 n = poly.num_;
+    BsVector<GeoPoint> crosses2(4);
+    for (vuint32 i = 0; i < n; ++i) {
+        GeoPoint c;
+        if (GeoBase::calcLineCross(p0, pe, v[i], v[i + 1 < n ? i + 1 : 0],
+                                   c)) {
+            crosses2.append() = c;
+        }
+    }
+    uint32 n2 = crosses2.size();
+    if ((n2 & 1) == 0) {
+        return false; // no crossing, or an even count: no end to choose
+    }
+
+    // nearest crossing, passing over pairs where the half-line only touches
+    GeoBase::sortPointsByDist(crosses2, p0);
+    vuint32 idx = 0;
+    if (n2 >= 2 && crosses2[0] == crosses2[1]) {
+        idx = 2;
+        while (idx + 1 < n2 && crosses2[idx] == crosses2[idx + 1]) {
+            idx += 2;
+        }
+    }
+    const GeoPoint nx = crosses2[idx];
+
+    // the edge the new end lies on, paired as the collected crossings are
+    GeoPoint ns = nx;
+    GeoPoint ne = nx;
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& vs = v[i];
+        const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+        GeoPoint c;
+        if (GeoBase::calcLineCross(p0, pe, vs, ve, c) && c == nx) {
+            ns = vs;
+            if (c == vs && GeoBase::isPointOnLine(p0, pe, ve)) {
+                ne = v[i > 0 ? i - 1 : n - 1];
+            } else {
+                ne = ve;
+            }
+            break;
+        }
+    }
+
+    // the list becomes p1, N, the crossings from position 2 on, N
+    crosses.append() = nx;
+    crosses.access(0) = p1;
+    crosses.access(1) = nx;
+    edges.append() = ns;
+    edges.append() = ne;
+    edges.access(0) = p1s;
+    edges.access(1) = p1e;
+    edges.access(2) = ns;
+    edges.access(3) = ne;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Conductance integrals of a slab
+
+const double GeoZone::calcEps() const
+{
+    double total = 0.0;
+    const GeoPoint* pts = points_.getData();
+    for (vuint32 g = 0; g < polys_.size(); ++g) {
+        const GeoPoly& poly = polys_[g];
+        const GeoPoint* v = pts + poly.start_;
+        uint32 n = poly.num_;
+        double s = 0.0;
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& p = v[i];
+            const GeoPoint& q = v[i + 1 < n ? i + 1 : 0];
+            if (p.x_ == x0_ && q.x_ == x0_) {
+                s += diff32(p.y_, q.y_); // left cut line
+            } else if (p.x_ == x1_ && q.x_ == x1_) {
+                s += diff32(q.y_, p.y_); // right cut line, read backwards
+            }
+        }
+        total += s * poly.eps_;
+    }
+    double w = diff32(x1_, x0_);
+    return (w * 0.5) * (total < 0 ? -total : total);
+}
+
+void GeoZone::calcEps(double& e0, double& e1, int w0, int w1) const
+{
+    // weighted widths on the two cut lines
+    double sum0 = 0.0;
+    double sum1 = 0.0;
+    const GeoPoint* pts = points_.getData();
+    for (vuint32 g = 0; g < polys_.size(); ++g) {
+        const GeoPoly& poly = polys_[g];
+        const GeoPoint* v = pts + poly.start_;
+        uint32 n = poly.num_;
+        double s0 = 0.0;
+        double s1 = 0.0;
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& p = v[i];
+            const GeoPoint& q = v[i + 1 < n ? i + 1 : 0];
+            if (p.x_ == x0_ && q.x_ == x0_) {
+                s0 += diff32(p.y_, q.y_);
+            } else if (p.x_ == x1_ && q.x_ == x1_) {
+                s1 += diff32(q.y_, p.y_);
+            }
+        }
+        sum0 += s0 * poly.eps_;
+        sum1 += s1 * poly.eps_;
+    }
+
+    // (slab width / 3) / (cell width), in single precision
+    float f = static_cast<float>(diff32(x1_, x0_)) / 3.0f;
+    f = f / static_cast<float>(diff32(w1, w0));
+    double coeff = f;
+
+    // linear weights toward w0 (A, B) and toward w1 (C, D), 32-bit
+    uint32_t ux0 = static_cast<uint32_t>(x0_);
+    uint32_t ux1 = static_cast<uint32_t>(x1_);
+    uint32_t uw0 = static_cast<uint32_t>(w0);
+    uint32_t uw1 = static_cast<uint32_t>(w1);
+    double A = static_cast<int>(3u * uw1 - 2u * ux0 - ux1);
+    double B = static_cast<int>(3u * uw1 - ux0 - 2u * ux1);
+    double C = static_cast<int>(2u * ux0 + ux1 - 3u * uw0);
+    double D = static_cast<int>(ux0 + 2u * ux1 - 3u * uw0);
+
+    double t0 = A * sum0 + B * sum1;
+    double t1 = C * sum0 + D * sum1;
+    e0 = (t0 < 0 ? -t0 : t0) * coeff;
+    e1 = (t1 < 0 ? -t1 : t1) * coeff;
+}
+
+void GeoZone::addSeg(double* s, const GeoPoint& p0, const GeoPoint& p1,
+                     double py)
+{
+    double y0 = p0.y_;
+    double y1 = p1.y_;
+    if (y0 <= py && y1 <= py) {
+        s[0] += diff32(p0.y_, p1.y_);
+    } else if (y0 >= py && y1 >= py) {
+        s[1] += diff32(p0.y_, p1.y_);
+    } else if (y0 < py) {
+        s[0] += y0 - py; // p0 below, p1 above
+        s[1] += py - y1;
+    } else {
+        s[1] += y0 - py; // p0 above, p1 below
+        s[0] += py - y1;
+    }
+}
+
+void GeoZone::addPortEps(double& e0, double& e1) const
+{
+    assert(ports_.size() == 1);
+    const GeoPort& port = ports_[0];
+    bool p0Left = port.p0_.x_ == x0_;
+    double py0 = p0Left ? port.p0_.y_ : port.p1_.y_;
+    double py1 = p0Left ? port.p1_.y_ : port.p0_.y_;
+
+    double sum0 = 0.0;
+    double sum1 = 0.0;
+    const GeoPoint* pts = points_.getData();
+    for (vuint32 g = 0; g < polys_.size(); ++g) {
+        const GeoPoly& poly = polys_[g];
+        const GeoPoint* v = pts + poly.start_;
+        uint32 n = poly.num_;
+        double s[2] = {0.0, 0.0};
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& p = v[i];
+            const GeoPoint& q = v[i + 1 < n ? i + 1 : 0];
+            if (p.x_ == x0_ && q.x_ == x0_) {
+                addSeg(s, p, q, py0);
+            } else if (p.x_ == x1_ && q.x_ == x1_) {
+                addSeg(s, q, p, py1); // backwards: same sign as the left
+            }
+        }
+        sum0 += s[0] * poly.eps_;
+        sum1 += s[1] * poly.eps_;
+    }
+    double w = diff32(x1_, x0_);
+    e0 += (w * 0.5) * (sum0 < 0 ? -sum0 : sum0);
+    e1 += (w * 0.5) * (sum1 < 0 ? -sum1 : sum1);
+}

@@ -1,0 +1,202 @@
+// GeoZone: a piece of conductor on one layer.
+//
+// A zone holds polygons with their conductivities, all sharing one point
+// list, the port segments that touch them, and a rectangle of bounds. The
+// whole net on one layer is a zone; so is every zone of the division, every
+// band and cell cut out of a zone, and every slab whose conductance is
+// integrated.
+//
+// Polygons are built point by point (newPoly, addPoint, finishPoly); straight
+// runs, repeats and reversals are folded away as the points arrive and
+// across the seam when the polygon is closed. The sense of an outline is
+// never normalised; flip and copyFlip reverse it.
+//
+// Port fitting (mergePorts, cutPort) joins the segments of one PORT record
+// and moves the ends of every port onto its outermost crossings with the
+// polygon outlines. A port that cannot be fitted is left as it was and the
+// outcome is kept for the caller to report (getPortFit, getUnfitPort).
+//
+// The slab integrals (calcEps, addPortEps) measure the conductivity-weighted
+// area of a slab between its two cut lines x = x0_ and x = x1_ from the
+// edges that lie on those lines.
+//
+// Storage: room for 8 polygons, 64 points and 8 port lengths at
+// construction, none for ports; init() empties the zone and keeps all
+// storage, so a scratch zone stops allocating once it has grown.
+#ifndef GEOMETRY_GEOZONE_H
+#define GEOMETRY_GEOZONE_H
+
+#include "base/BsArray.h"
+#include "base/BsType.h"
+#include "base/BsVector.h"
+#include "geometry/GeoBase.h"
+
+// Outcome of fitting the ports of a zone (cutPort).
+enum GeoPortFit {
+    // Every port was fitted to the conductor, or lies along a polygon side
+    // within that side's length and was kept as given.
+    GEO_PORT_FITTED = 0,
+    // The zone holds ports but no polygon: the port is on a layer where the
+    // net has no conductor.
+    GEO_PORT_NO_POLY,
+    // The port meets no conductor, or touches it at one point only.
+    GEO_PORT_OFF_NET,
+    // An end of the port lies inside conductor: the port lies wholly inside
+    // a polygon, crosses the outlines only once, or could not be extended
+    // to an outline.
+    GEO_PORT_ENDS_INSIDE
+};
+
+class GeoZone {
+    friend class GeoSplit;
+
+public:
+    // Empty zone; active_ and the bounds are left unset.
+    GeoZone();
+    ~GeoZone();
+
+    // Empties polygons, points and ports, keeping their storage; the port
+    // lengths, the open polygon, the bounds and the fit outcome stay.
+    void init();
+
+    // Opens a polygon of conductivity eps at the end of the point list.
+    void newPoly(double eps);
+    // Appends (x, y) to the open polygon, folding a point that repeats the
+    // last one, continues the line of the last two, or turns back along it.
+    // The first two points of a polygon are taken without a test.
+    void addPoint(int x, int y);
+    // Closes the open polygon: folds repeats, straight runs and spikes across
+    // the seam and files it. A polygon left with 2 points or fewer is
+    // dropped; a first point removed at the seam stays in the point list and
+    // belongs to no polygon.
+    void finishPoly();
+
+    // Appends a copy of port (its storage grows four ports at a time).
+    void addPort(const GeoPort& port);
+    // Bounds from b = {x0, x1, y0, y1}; they need not match the points.
+    void setBound(const int* b);
+    // Bounding box {min x, max x, min y, max y} of all points, points in no
+    // polygon included. Asserts that the zone has a point.
+    void calcBbox(int* b);
+
+    // Joins the segments of one PORT record that lie on exactly one line
+    // and overlap or touch; the merged port takes the first one's place.
+    void mergePorts();
+    // Fits every port to the polygons: its ends become its outermost
+    // crossings with the outlines (a port with an odd number of crossings
+    // of at least three is first extended along its line), and one
+    // effective length is appended per port. A port without crossings that
+    // lies along a polygon side within the side's length keeps its ends and
+    // gets its own Manhattan length.
+    // A port that cannot be fitted keeps its ends, gets its own Manhattan
+    // length, and is recorded: getPortFit() then returns why and
+    // getUnfitPort() which port (the first such one in port order). Such a
+    // zone must not be used further; the caller reports an input error:
+    //   GEO_PORT_NO_POLY      the zone has ports but no polygon,
+    //   GEO_PORT_OFF_NET      no crossing and no end in conductor, or the
+    //                         crossings collapse to a single point,
+    //   GEO_PORT_ENDS_INSIDE  no crossing and an end in conductor, a single
+    //                         crossing, or an extension that found no
+    //                         outline to end on.
+    // A zone without ports is left unchanged (outcome GEO_PORT_FITTED).
+    void cutPort();
+    // Outcome of the last cutPort(); GEO_PORT_FITTED before any.
+    const GeoPortFit getPortFit() const { return portFit_; }
+    // Index of the first port that could not be fitted, or MAX32.
+    uint32 getUnfitPort() const { return unfitPort_; }
+
+    // Subtracts (x, y) from every point and port end (32-bit wrap-around
+    // arithmetic); bounds and port lengths are not changed.
+    void shiftCoords(int x, int y);
+    // This zone becomes src with x and y exchanged in points, port ends and
+    // bounds; polygons keep their ranges (so their sense reverses), ports
+    // keep their numbers. Port lengths and the open polygon are not touched.
+    void copyFlip(const GeoZone& src);
+    // Exchanges x and y of every point, port end and bound in place.
+    void flip();
+
+    // Number of points, points in no polygon included.
+    uint32 getNumPoint() const { return points_.size(); }
+    uint32 getNumPort() const { return ports_.size(); }
+    // The first port; the zone must have one (not checked).
+    const GeoPort& getPort0() const { return ports_[0]; }
+
+    // Conductivity-weighted area of a slab between its cut lines x0_ and
+    // x1_ by the trapezoid rule, from the edges lying on the cut lines; all
+    // polygons must run in one sense (either). 0 without polygons.
+    const double calcEps() const;
+    // The same area weighted linearly across w0 .. w1, toward w0 into e0
+    // and toward w1 into e1 (assigned, not added). w0 <= x0_ < x1_ <= w1,
+    // w0 != w1; the factor (x1_ - x0_) / 3 / (w1 - w0) is formed in single
+    // precision.
+    void calcEps(double& e0, double& e1, int w0, int w1) const;
+    // Adds the conductivity-weighted area below the zone's one port to e0
+    // and above it to e1; the port runs from cut line x0_ to cut line x1_.
+    // Asserts that the zone holds exactly one port.
+    void addPortEps(double& e0, double& e1) const;
+
+    const int getX0() const { return x0_; }
+    const int getX1() const { return x1_; }
+    const int getY0() const { return y0_; }
+    const int getY1() const { return y1_; }
+
+    // Smallest distance between two port segments (the larger of the x and
+    // y gaps between their bounding boxes, 0 when they overlap), over every
+    // pair; MAX32 with fewer than two ports.
+    uint32 getPortDist() const;
+    // The larger of minWsMin and the smallest effective port length; MAX32
+    // without ports, or when no length has been recorded yet.
+    uint32 getMinPortLen(unsigned int minWsMin) const;
+
+    // Writes one line "METAL (x,y)(x,y)..." per polygon to standard output.
+    void outputPoly() const;
+
+private:
+    GeoZone(const GeoZone&);
+    GeoZone& operator=(const GeoZone&);
+
+    // Whether (x, y) lies on the line through a and b (exact integers).
+    static bool isInline(const GeoPoint& a, const GeoPoint& b, int x, int y);
+    // Splits the signed length P.y - Q.y of a cut-line edge at height py
+    // into s[0] (below) and s[1] (above).
+    static void addSeg(double* s, const GeoPoint& p0, const GeoPoint& p1,
+                       double py);
+
+    // Extends a port whose crossing list has an odd length (at least 3);
+    // edges holds two points per crossing, the edge it lies on, and is kept
+    // in step. False when no outline could be found to extend to (the
+    // lists are then unchanged).
+    bool extendPort(BsVector<GeoPoint>& crosses, BsVector<GeoPoint>& edges);
+    // Far end, on the box of all points, of the half-line from p0 pointing
+    // away from p1.
+    GeoPoint getEndPointOfHalfLine(const GeoPoint& p0, const GeoPoint& p1);
+    // Whether p lies inside polygon polyId by the even-odd rule on a ray
+    // toward +x; an edge counts when one end lies above p.y and the other
+    // at or below it, so points on left and lower sides read inside, points
+    // on right and upper sides outside.
+    cbool checkInside(const GeoPoint& p, unsigned int polyId) const;
+    // Whether p lies on the outline of polygon polyId (exact integers).
+    bool isOnOutline(const GeoPoint& p, unsigned int polyId) const;
+    // Whether the segment p0-p1 lies on one edge of a polygon, within it.
+    bool isAlongSide(const GeoPoint& p0, const GeoPoint& p1) const;
+    // Why a port without crossings cannot be kept, or GEO_PORT_FITTED.
+    const GeoPortFit classifyUncut(const GeoPort& port) const;
+
+    // Declared only; never defined and never called.
+    void flipBound();
+    void sortPointsByDist(BsVector<GeoPoint>& points, const GeoPoint& p);
+
+    BsVector<GeoPoly> polys_;           // finished polygons
+    BsVector<GeoPoint> points_;         // points of all polygons
+    BsVector<unsigned int> effPortLen_; // one effective length per port
+    BsArray<GeoPort> ports_;            // port segments
+    GeoPoly active_;                    // polygon being built
+    int x0_;
+    int x1_;
+    int y0_;
+    int y1_;
+    GeoPortFit portFit_;                // outcome of cutPort
+    vuint32 unfitPort_;                 // first port not fitted, or MAX32
+};
+
+#endif
