@@ -1,0 +1,187 @@
+// Translation of the divided layout into the model description.
+//
+// Workspace: the index map, one 32-bit entry per metal zone of all metal
+// layers (PsrData::getAllZones()), kept until this object is destroyed.
+#include "parser/PsrTrans2Fdm.h"
+
+#include <cstdint>
+
+#include "geometry/GeoZone.h"
+#include "parser/PsrData.h"
+
+void PsrTrans2Fdm::trans(FdmInfo& info, const PsrCoef& coef)
+{
+    setFdmLayer(info, coef.dbu_);
+    setFdmZone(info);
+    resetZoneNbr(info);
+    info.nx_ = coef.zoneNxy_;
+    info.nxy_ = info.nx_ * info.nx_;
+    info.nn_ = (info.nx_ + 1) * (info.nx_ + 1);
+}
+
+void PsrTrans2Fdm::setFdmLayer(FdmInfo& info, unsigned int dbu)
+{
+    const PsrLayerVec& metals = data_.getMetals();
+    const PsrViaLayerVec& vias = data_.getVias();
+    cdouble d = static_cast<double>(dbu);
+
+    // metal layers
+    info.numLayer_ = metals.size();
+    info.layers_ = new FdmLayer[info.numLayer_];
+    for (vuint32 i = 0; i < info.numLayer_; ++i) {
+        const PsrLayer& layer = metals[i];
+        FdmLayer& model = info.layers_[i];
+        cdouble t = static_cast<double>(layer.thickness_);
+        model.dx_ = static_cast<int>(layer.gridDx_);
+        model.umZ_ = t / d;
+        model.zRes_ = d * t;
+    }
+
+    // via layers with their pitch ratios to the two metals
+    info.numViaLayer_ = vias.size();
+    info.viaLayers_ = new FdmViaLayer[info.numViaLayer_];
+    for (vuint32 i = 0; i < info.numViaLayer_; ++i) {
+        const PsrViaLayer& via = vias[i];
+        FdmViaLayer& model = info.viaLayers_[i];
+        cdouble t = static_cast<double>(via.thickness_);
+        model.dx_ = static_cast<int>(via.gridDx_);
+        model.umZ_ = t / d;
+        model.zRes_ = d * t;
+        uint32 ids[2] = {via.bottomId_, via.topId_};
+        for (vuint32 k = 0; k < 2; ++k) {
+            // a via without a valid metal or pitch keeps no zone (see
+            // setViaZoneNbr), so its ratio is never used
+            model.rate_[k] = ids[k] < metals.size() && via.gridDx_ != 0
+                                 ? metals[ids[k]].gridDx_ / via.gridDx_
+                                 : 0;
+            model.rate2_[k] = model.rate_[k] * model.rate_[k];
+        }
+    }
+    info.calcMaxRate();
+}
+
+void PsrTrans2Fdm::setFdmZone(FdmInfo& info)
+{
+    info.numZone_ = data_.getNumEffZones();
+    info.numViaZone_ = data_.getNumEffViaZones();
+    info.zones_ = new FdmZoneInfo[data_.getAllEffZones()];
+    delete[] zoneIndexMap_;
+    zoneIndexMap_ = new vuint32[data_.getAllZones()];
+
+    // metal zones, row by row from the lowest y; neighbours as raw indices
+    const PsrLayerVec& metals = data_.getMetals();
+    vuint32 raw = 0;
+    vuint32 e = 0;
+    for (vuint32 i = 0; i < metals.size(); ++i) {
+        const PsrLayer& layer = metals[i];
+        uint32 nx = layer.numZonesX_;
+        uint32 ny = layer.numZonesY_;
+        if (layer.numZones_ == 0) {
+            continue;
+        }
+        for (vuint32 j = 0; j < ny; ++j) {
+            for (vuint32 k = 0; k < nx; ++k, ++raw) {
+                GeoZone& z = data_.accessFinalMetal(i, j * nx + k);
+                if (z.getNumPoint() == 0) {
+                    zoneIndexMap_[raw] = MAX32;
+                    continue;
+                }
+                zoneIndexMap_[raw] = e;
+                FdmZoneInfo& zone = info.zones_[e];
+                zone.geo_ = &z;
+                zone.layer_ = i;
+                zone.nbr_[0] = k > 0 ? raw - 1 : MAX32;
+                zone.nbr_[1] = k + 1 < nx ? raw + 1 : MAX32;
+                zone.nbr_[2] = j > 0 ? raw - nx : MAX32;
+                zone.nbr_[3] = j + 1 < ny ? raw + nx : MAX32;
+                ++e;
+            }
+        }
+    }
+    info.viaZones_ = info.zones_ + info.numZone_;
+
+    // via zones with the raw indices of the metal zones below and above
+    const PsrViaLayerVec& vias = data_.getVias();
+    e = 0;
+    for (vuint32 i = 0; i < vias.size(); ++i) {
+        uint32 n = vias[i].numZones_;
+        for (vuint32 j = 0; j < n; ++j) {
+            GeoZone& z = data_.accessFinalVia(i, j);
+            if (z.getNumPoint() == 0) {
+                continue;
+            }
+            FdmZoneInfo& zone = info.viaZones_[e];
+            zone.geo_ = &z;
+            zone.layer_ = i;
+            setViaZoneNbr(zone);
+            ++e;
+        }
+    }
+}
+
+uint32 PsrTrans2Fdm::findMetalZone(uint32 m, int x, int y) const
+{
+    const PsrLayerVec& metals = data_.getMetals();
+    if (m >= metals.size() || metals[m].numZones_ == 0) {
+        return MAX32;
+    }
+    vuint32 first = 0;
+    for (vuint32 i = 0; i < m; ++i) {
+        first += metals[i].numZones_;
+    }
+    const PsrLayer& layer = metals[m];
+    const GeoZone& origin = data_.getOrigMetal(m);
+    // a corner on a zone border belongs to the zone above or to its right
+    int64_t dx = static_cast<int64_t>(x) - origin.getX0();
+    int64_t dy = static_cast<int64_t>(y) - origin.getY0();
+    if (dx < 0 || dy < 0) {
+        return MAX32;
+    }
+    uint64_t column = static_cast<uint64_t>(dx) / layer.zoneDx_;
+    uint64_t row = static_cast<uint64_t>(dy) / layer.zoneDy_;
+    if (column >= layer.numZonesX_ || row >= layer.numZonesY_) {
+        return MAX32;
+    }
+    return first + static_cast<uint32_t>(row) * layer.numZonesX_ + static_cast<uint32_t>(column);
+}
+
+void PsrTrans2Fdm::setViaZoneNbr(FdmZoneInfo& viaZone)
+{
+    const PsrViaLayer& via = data_.getVias()[viaZone.layer_];
+    int x = viaZone.geo_->getX0();
+    int y = viaZone.geo_->getY0();
+    viaZone.nbr_[0] = findMetalZone(via.bottomId_, x, y);
+    viaZone.nbr_[1] = findMetalZone(via.topId_, x, y);
+    viaZone.nbr_[2] = MAX32;
+    viaZone.nbr_[3] = MAX32;
+}
+
+void PsrTrans2Fdm::resetZoneNbr(FdmInfo& info)
+{
+    // metal zones: a neighbour without conductor becomes MAX32
+    for (vuint32 i = 0; i < info.numZone_; ++i) {
+        FdmZoneInfo& zone = info.zones_[i];
+        for (vuint32 d = 0; d < 4; ++d) {
+            if (zone.nbr_[d] != MAX32) {
+                zone.nbr_[d] = zoneIndexMap_[zone.nbr_[d]];
+            }
+        }
+    }
+
+    // via zones: one without a metal zone on either side is a dead end
+    // that carries no current; it leaves the model, the rest keep order
+    vuint32 kept = 0;
+    for (vuint32 v = 0; v < info.numViaZone_; ++v) {
+        FdmZoneInfo zone = info.viaZones_[v];
+        for (vuint32 d = 0; d < 2; ++d) {
+            if (zone.nbr_[d] != MAX32) {
+                zone.nbr_[d] = zoneIndexMap_[zone.nbr_[d]];
+            }
+        }
+        if (zone.nbr_[0] != MAX32 && zone.nbr_[1] != MAX32) {
+            info.viaZones_[kept] = zone;
+            ++kept;
+        }
+    }
+    info.numViaZone_ = kept;
+}
