@@ -87,8 +87,13 @@ private:
     FdmCoeff(const FdmCoeff&);
     FdmCoeff& operator=(const FdmCoeff&);
 
-    // Eliminates the count vital nodes of one group held in inner_.
+    // Eliminates the count vital nodes of one group held in inner_: all
+    // together, or, when some of them reach no node outside the group, those
+    // one by one and the others together.
     void eliminateGroup(uint32 count);
+    // Position of id among the first count entries of inner_; count when
+    // it is not there.
+    uint32 findMember(uint32 id, uint32 count) const;
 
     static constexpr uint32_t NUM_REDUCE0 = 384;
     static constexpr uint32_t NUM_REDUCE1 = 704;
