@@ -1,0 +1,69 @@
+// PsrPoly: reads the net polygon file into the data store.
+//
+// Every polygon record goes, point by point, into the whole-net zone of its
+// layer; every metal segment of a PORT record into the whole-net zone of
+// that metal, numbered by its PORT record (0 and 1). When the file is read,
+// the store moves the geometry to the origin, merges and fits the ports and
+// settles the grid pitches.
+//
+// The file is parsed in the reader's buffer in place. A separator is any
+// byte of at most 0x2C or at least 0x80; a word is a run of other bytes. A
+// record-end byte is any byte of at most 0x0D or at least 0x80; a record
+// ends where a separator is followed by a record-end byte, so a line feed
+// alone ends a record only after a separator such as a closing parenthesis.
+//   polygon: layer [option] (x,y)(x,y)...   option "sheet_r <R>" on a metal
+//   PORT:    PORT metal (x0,y0)(x1,y1) [metal (x0,y0)(x1,y1) ...]
+// A word exactly "PORT" starts a PORT record, a word whose first byte lies
+// above 0x40 a polygon record; other words are skipped.
+#ifndef PARSER_PSRPOLY_H
+#define PARSER_PSRPOLY_H
+
+#include "base/BsType.h"
+#include "geometry/GeoBase.h"
+#include "parser/PsrData.h"
+
+class PsrPoly {
+public:
+    explicit PsrPoly(PsrData& data) : data_(data), end_(nullptr) {}
+    ~PsrPoly() {}
+
+    // Reads the file into the store, then moves, fits and settles with
+    // zoneNxy cells per zone side. Input errors end the run: a file that
+    // cannot be read, a polygon on an unknown layer, a PORT on a via layer,
+    // records cut short, coordinates out of range, a net without metal
+    // polygons, other than two PORT records, a PORT without a metal segment,
+    // and what the store reports while fitting and settling.
+    void parse(cchar* fileName, uint32 zoneNxy);
+
+private:
+    PsrPoly(const PsrPoly&);
+    PsrPoly& operator=(const PsrPoly&);
+
+    // On a word: moves p to the separator that ends it, zero-terminates the
+    // word there and returns its start. On a separator: returns p unchanged.
+    cchar* getKeyWord(char*& p);
+    // Whether p is on a separator, which is then overwritten with zero.
+    cbool isSeparator(char*& p);
+    // One polygon record, p on its layer word; end is the end of the data.
+    void parsePolygon(char*& p, cchar* end);
+    // One PORT record with port number id, p on the zero after "PORT".
+    void parsePort(char*& p, uint32 id);
+    // Moves, fits and settles (after the checks of the whole file).
+    void postParsePoly(uint32 zoneNxy);
+
+    // Reads a coordinate word that starts at p and returns p's value; p is
+    // left on the word's separator. A word that would start at or past the
+    // end of the data is a record cut short.
+    int readCoord(char*& p);
+    // Moves p two bytes on, to where a port coordinate begins; a record cut
+    // short when that lies at or past the end of the data.
+    void skipTwo(char*& p);
+    // Folds a coordinate into the range of the file.
+    void foldRange(int x, int y);
+
+    PsrData& data_;
+    char* end_;          // the zero byte after the data, while parse runs
+    int64_t range_[4];   // min x, max x, min y, max y of every coordinate read
+};
+
+#endif
