@@ -1,0 +1,607 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <new>
+#include <string>
+
+#include "geometry/GeoSplit.h"
+#include "geometry/GeoZone.h"
+
+// Every allocation of this test program is counted, so that a test can
+// show that a cut into grown scratch zones allocates nothing.
+static unsigned long g_allocs = 0;
+
+void* operator new(std::size_t n)
+{
+    ++g_allocs;
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void* operator new[](std::size_t n)
+{
+    ++g_allocs;
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Pt {
+    int x;
+    int y;
+};
+
+void addPoly(GeoZone& z, std::initializer_list<Pt> pts, double eps = 1.0)
+{
+    z.newPoly(eps);
+    for (const Pt& p : pts) {
+        z.addPoint(p.x, p.y);
+    }
+    z.finishPoly();
+}
+
+void addPort(GeoZone& z, Pt p0, Pt p1, unsigned id = 0)
+{
+    GeoPort port;
+    port.p0_ = GeoPoint(p0.x, p0.y);
+    port.p1_ = GeoPoint(p1.x, p1.y);
+    port.portId_ = id;
+    z.addPort(port);
+}
+
+void setBound(GeoZone& z, int x0, int x1, int y0, int y1)
+{
+    const int b[4] = {x0, x1, y0, y1};
+    z.setBound(b);
+}
+
+// The polygons of z in the text form of outputPoly.
+std::string polys(const GeoZone& z)
+{
+    testing::internal::CaptureStdout();
+    z.outputPoly();
+    return testing::internal::GetCapturedStdout();
+}
+
+void expectBounds(const GeoZone& z, int x0, int x1, int y0, int y1)
+{
+    EXPECT_EQ(x0, z.getX0());
+    EXPECT_EQ(x1, z.getX1());
+    EXPECT_EQ(y0, z.getY0());
+    EXPECT_EQ(y1, z.getY1());
+}
+
+void expectPort(const GeoPort& p, Pt p0, Pt p1, unsigned id)
+{
+    EXPECT_EQ(GeoPoint(p0.x, p0.y), p.p0_)
+        << "p0 " << p.p0_.x_ << "," << p.p0_.y_;
+    EXPECT_EQ(GeoPoint(p1.x, p1.y), p.p1_)
+        << "p1 " << p.p1_.x_ << "," << p.p1_.y_;
+    EXPECT_EQ(id, p.portId_);
+}
+
+// Cuts src into bands of height dy.
+void cut(GeoSplit& s, const GeoZone& src, GeoZone* dest, int dy)
+{
+    s.setSrc(src);
+    s.setDest(dest, dy);
+    s.split(0);
+}
+
+}  // namespace
+
+TEST(GeoSplit, PolygonInsideOneBandGoesTransposedToThatBandAlone)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 30);
+    addPoly(src, {{2, 12}, {8, 12}, {8, 18}, {2, 18}}, 2.5);
+    GeoZone band[3];
+    GeoSplit s;
+    cut(s, src, band, 10);
+
+    EXPECT_EQ("", polys(band[0]));
+    EXPECT_EQ("METAL (12,2)(12,8)(18,8)(18,2)\n", polys(band[1]));
+    EXPECT_EQ("", polys(band[2]));
+    EXPECT_EQ(0u, band[0].getNumPoint());
+    EXPECT_EQ(0u, band[2].getNumPoint());
+    // a band's x range is its source y range, its y range the source's x
+    expectBounds(band[0], 0, 10, 0, 10);
+    expectBounds(band[1], 10, 20, 0, 10);
+    expectBounds(band[2], 20, 30, 0, 10);
+}
+
+TEST(GeoSplit, FixedHeightBandsCoverTheSourceAndTheLastMayReachAbove)
+{
+    GeoZone src;
+    setBound(src, -4, 6, 5, 30);
+    GeoZone band[4];
+    setBound(band[3], 1, 2, 3, 4);
+    GeoSplit s;
+    cut(s, src, band, 10);
+    expectBounds(band[0], 5, 15, -4, 6);
+    expectBounds(band[1], 15, 25, -4, 6);
+    expectBounds(band[2], 25, 35, -4, 6);
+    expectBounds(band[3], 1, 2, 3, 4);  // not one of the bands
+}
+
+TEST(GeoSplit, TopEdgeOnABoundaryStaysInTheLowerBand)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 20);
+    addPoly(src, {{2, 0}, {8, 0}, {8, 10}, {2, 10}});
+    GeoZone band[2];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    EXPECT_EQ("METAL (0,2)(0,8)(10,8)(10,2)\n", polys(band[0]));
+    EXPECT_EQ(0u, band[1].getNumPoint());
+}
+
+TEST(GeoSplit, LowestPointOnABoundaryStartsInTheUpperBand)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 20);
+    addPoly(src, {{5, 10}, {9, 18}, {1, 18}});
+    GeoZone band[2];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    EXPECT_EQ(0u, band[0].getNumPoint());
+    EXPECT_EQ("METAL (10,5)(18,9)(18,1)\n", polys(band[1]));
+}
+
+TEST(GeoSplit, EdgeCrossingABoundaryAddsTheCutToBothBands)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 20);
+    addPoly(src, {{0, 5}, {10, 5}, {10, 15}, {0, 15}}, 3.0);
+    GeoZone band[2];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    EXPECT_EQ("METAL (5,0)(5,10)(10,10)(10,0)\n", polys(band[0]));
+    EXPECT_EQ("METAL (10,10)(15,10)(15,0)(10,0)\n", polys(band[1]));
+}
+
+TEST(GeoSplit, VerticesOnABoundaryAreNotCutTwice)
+{
+    // a diamond whose side vertices lie on the boundary: each band gets
+    // a triangle
+    GeoZone src;
+    setBound(src, 0, 10, 0, 20);
+    addPoly(src, {{5, 0}, {10, 10}, {5, 20}, {0, 10}});
+    GeoZone band[2];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    EXPECT_EQ("METAL (0,5)(10,10)(10,0)\n", polys(band[0]));
+    EXPECT_EQ("METAL (10,10)(20,5)(10,0)\n", polys(band[1]));
+}
+
+TEST(GeoSplit, CutAbscissaTruncatesTowardZeroFromTheEdgeStart)
+{
+    // the right edge crosses y = 10 at 6.5 (walked upward from (10,0): 7),
+    // the left edge at 1.5 (walked downward from (3,20): 2)
+    GeoZone src;
+    setBound(src, 0, 10, 0, 20);
+    addPoly(src, {{0, 0}, {10, 0}, {3, 20}});
+    GeoZone band[2];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    EXPECT_EQ("METAL (0,0)(0,10)(10,7)(10,2)\n", polys(band[0]));
+    EXPECT_EQ("METAL (10,7)(20,3)(10,2)\n", polys(band[1]));
+}
+
+TEST(GeoSplit, UShapeThroughABandTwiceGivesOnePolygonJoinedOnTheBoundary)
+{
+    GeoZone src;
+    setBound(src, 0, 30, 0, 30);
+    addPoly(src, {{0, 0}, {30, 0}, {30, 20}, {20, 20}, {20, 10}, {10, 10},
+                  {10, 20}, {0, 20}});
+    GeoZone band[2];
+    GeoSplit s;
+    cut(s, src, band, 15);
+    EXPECT_EQ("METAL (0,0)(0,30)(15,30)(15,20)(10,20)(10,10)(15,10)(15,0)\n",
+              polys(band[0]));
+    // the two prongs, joined along the line x = 15 (source y = 15)
+    EXPECT_EQ("METAL (15,30)(20,30)(20,20)(15,20)(15,10)(20,10)(20,0)(15,0)\n",
+              polys(band[1]));
+}
+
+TEST(GeoSplit, TwoCutsGiveRowMajorCellsInTheSourceOrientation)
+{
+    GeoZone src;
+    setBound(src, 0, 20, 0, 20);
+    addPoly(src, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});
+    GeoZone band[2];
+    GeoZone cell[4];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    EXPECT_EQ("METAL (0,0)(0,20)(10,20)(10,0)\n", polys(band[0]));
+
+    s.setSrc(band[0]);
+    s.setDest(cell, 10);
+    s.split(1);
+    s.setSrc(band[1]);
+    s.setDest(cell + 2, 10);
+    s.split(1);
+    EXPECT_EQ("METAL (0,0)(10,0)(10,10)(0,10)\n", polys(cell[0]));
+    EXPECT_EQ("METAL (10,0)(20,0)(20,10)(10,10)\n", polys(cell[1]));
+    // band 1 is walked from its first lowest point, (x 20, y 0) there
+    EXPECT_EQ("METAL (0,20)(0,10)(10,10)(10,20)\n", polys(cell[2]));
+    EXPECT_EQ("METAL (10,10)(20,10)(20,20)(10,20)\n", polys(cell[3]));
+    expectBounds(cell[0], 0, 10, 0, 10);
+    expectBounds(cell[1], 10, 20, 0, 10);
+    expectBounds(cell[2], 0, 10, 10, 20);
+    expectBounds(cell[3], 10, 20, 10, 20);
+}
+
+TEST(GeoSplit, OneBandAtNoCutValuesIsTheSourceTransposedFromItsLowestPoint)
+{
+    GeoZone src;
+    setBound(src, 0, 10, -5, 20);
+    addPoly(src, {{0, 5}, {10, 0}, {10, 10}}, 4.0);
+    addPort(src, {10, 0}, {10, 10}, 1);
+    GeoZone band[1];
+    GeoSplit s;
+    s.setSrc(src);
+    s.setDest(band, nullptr, 0);
+    s.split(0);
+    EXPECT_EQ("METAL (0,10)(10,10)(5,0)\n", polys(band[0]));
+    ASSERT_EQ(1u, band[0].getNumPort());
+    expectPort(band[0].getPort0(), {0, 10}, {10, 10}, 1);
+    expectBounds(band[0], -5, 20, 0, 10);
+}
+
+TEST(GeoSplit, BandsAtGivenCutValues)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 10);
+    addPoly(src, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    GeoZone band[3];
+    const int y[2] = {3, 7};
+    GeoSplit s;
+    s.setSrc(src);
+    s.setDest(band, y, 2);
+    s.split(0);
+    EXPECT_EQ("METAL (0,0)(0,10)(3,10)(3,0)\n", polys(band[0]));
+    EXPECT_EQ("METAL (3,10)(7,10)(7,0)(3,0)\n", polys(band[1]));
+    EXPECT_EQ("METAL (7,10)(10,10)(10,0)(7,0)\n", polys(band[2]));
+    expectBounds(band[0], 0, 3, 0, 10);
+    expectBounds(band[1], 3, 7, 0, 10);
+    expectBounds(band[2], 7, 10, 0, 10);
+}
+
+TEST(GeoSplit, EmptySourceRangePreparesNoBandAndWritesNothing)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 5, 5);
+    addPort(src, {0, 5}, {10, 5});
+    GeoZone band[1];
+    setBound(band[0], 1, 2, 3, 4);
+    addPoly(band[0], {{0, 0}, {1, 0}, {1, 1}});
+    GeoSplit s;
+    cut(s, src, band, 10);
+    EXPECT_EQ("METAL (0,0)(1,0)(1,1)\n", polys(band[0]));
+    EXPECT_EQ(0u, band[0].getNumPort());
+    expectBounds(band[0], 1, 2, 3, 4);
+}
+
+TEST(GeoSplit, EveryCutEmptiesTheBandsFirst)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 10);
+    addPoly(src, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    addPort(src, {0, 0}, {0, 10});
+    GeoZone band[1];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    cut(s, src, band, 10);
+    EXPECT_EQ("METAL (0,0)(0,10)(10,10)(10,0)\n", polys(band[0]));
+    EXPECT_EQ(4u, band[0].getNumPoint());
+    EXPECT_EQ(1u, band[0].getNumPort());
+}
+
+TEST(GeoSplit, DirectionArgumentDoesNotChangeTheResult)
+{
+    GeoZone src;
+    setBound(src, 0, 30, 0, 30);
+    addPoly(src, {{0, 0}, {30, 0}, {30, 20}, {20, 20}, {20, 10}, {10, 10},
+                  {10, 20}, {0, 20}});
+    addPort(src, {3, 2}, {27, 29}, 1);
+    GeoZone a[3];
+    GeoZone b[3];
+    GeoSplit s;
+    s.setSrc(src);
+    s.setDest(a, 10);
+    s.split(0);
+    s.setDest(b, 10);
+    s.split(1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(polys(a[i]), polys(b[i])) << i;
+        EXPECT_EQ(a[i].getNumPoint(), b[i].getNumPoint()) << i;
+        ASSERT_EQ(a[i].getNumPort(), b[i].getNumPort()) << i;
+        const GeoPort& pa = a[i].getPort0();
+        const GeoPort& pb = b[i].getPort0();
+        EXPECT_EQ(pa.p0_, pb.p0_) << i;
+        EXPECT_EQ(pa.p1_, pb.p1_) << i;
+        expectBounds(b[i], a[i].getX0(), a[i].getX1(), a[i].getY0(),
+                     a[i].getY1());
+    }
+}
+
+TEST(GeoSplit, HorizontalPortOnABoundaryGoesToBothBands)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 20);
+    addPort(src, {2, 10}, {8, 10}, 1);
+    GeoZone band[2];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    ASSERT_EQ(1u, band[0].getNumPort());
+    ASSERT_EQ(1u, band[1].getNumPort());
+    expectPort(band[0].getPort0(), {10, 2}, {10, 8}, 1);
+    expectPort(band[1].getPort0(), {10, 2}, {10, 8}, 1);
+}
+
+TEST(GeoSplit, HorizontalPortInsideABandOrOnTheLastTopIsWrittenOnce)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 20);
+    addPort(src, {8, 5}, {2, 5}, 0);   // keeps its order
+    addPort(src, {1, 20}, {9, 20}, 1); // top of the last band
+    GeoZone band[2];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    ASSERT_EQ(1u, band[0].getNumPort());
+    ASSERT_EQ(1u, band[1].getNumPort());
+    expectPort(band[0].getPort0(), {5, 8}, {5, 2}, 0);
+    expectPort(band[1].getPort0(), {20, 1}, {20, 9}, 1);
+}
+
+TEST(GeoSplit, VerticalPortAcrossAllBandsGivesOnePiecePerBand)
+{
+    // given top end first: pieces still run upward
+    GeoZone src;
+    setBound(src, 0, 10, 0, 30);
+    addPort(src, {5, 30}, {5, 0}, 1);
+    GeoZone band[3];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(1u, band[i].getNumPort()) << i;
+        expectPort(band[i].getPort0(), {10 * i, 5}, {10 * i + 10, 5}, 1);
+    }
+}
+
+TEST(GeoSplit, SlantedPortStartingOnABoundaryLeavesAZeroPieceBelow)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 30);
+    addPort(src, {0, 10}, {10, 25}, 1);
+    GeoZone band[3];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    ASSERT_EQ(1u, band[0].getNumPort());
+    ASSERT_EQ(1u, band[1].getNumPort());
+    ASSERT_EQ(1u, band[2].getNumPort());
+    expectPort(band[0].getPort0(), {10, 0}, {10, 0}, 1);
+    // 10 * (10 / 15) = 6.67 truncates to 6
+    expectPort(band[1].getPort0(), {10, 0}, {20, 6}, 1);
+    expectPort(band[2].getPort0(), {20, 6}, {25, 10}, 1);
+}
+
+TEST(GeoSplit, SlantedPortEndingOnABoundaryLeavesAZeroPieceAbove)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 20);
+    addPort(src, {9, 10}, {0, 2}, 1);
+    GeoZone band[2];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    ASSERT_EQ(1u, band[0].getNumPort());
+    ASSERT_EQ(1u, band[1].getNumPort());
+    expectPort(band[0].getPort0(), {2, 0}, {10, 9}, 1);
+    expectPort(band[1].getPort0(), {10, 9}, {10, 9}, 1);
+}
+
+TEST(GeoSplit, PortCutTruncatesTowardZeroFromItsLowerEnd)
+{
+    // crosses y = 10 at x = 10 - 6.67: truncated toward zero to 4, not 3
+    GeoZone src;
+    setBound(src, 0, 10, 0, 20);
+    addPort(src, {0, 15}, {10, 0}, 1);
+    GeoZone band[2];
+    GeoSplit s;
+    cut(s, src, band, 10);
+    ASSERT_EQ(1u, band[0].getNumPort());
+    ASSERT_EQ(1u, band[1].getNumPort());
+    expectPort(band[0].getPort0(), {0, 10}, {10, 4}, 1);
+    expectPort(band[1].getPort0(), {10, 4}, {15, 0}, 1);
+}
+
+TEST(GeoSplit, FindSplitListsInnerVertexHeightsIncludingPointsInNoPolygon)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 10);
+    // (0,4) lies on the straight run through the seam: it is left in the
+    // point list outside the polygon
+    addPoly(src, {{0, 4}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
+    ASSERT_EQ(5u, src.getNumPoint());
+    addPoly(src, {{2, 7}, {5, 3}, {8, 7}});
+    BsVector<int> y(4);
+    y.append() = 99;  // emptied first
+    GeoSplit s;
+    s.setSrc(src);
+    s.findSplit(y);
+    ASSERT_EQ(3u, y.size());
+    EXPECT_EQ(3, y[0]);
+    EXPECT_EQ(4, y[1]);
+    EXPECT_EQ(7, y[2]);
+
+    GeoZone cell;
+    setBound(cell, 0, 10, 0, 10);
+    addPoly(cell, {{0, 0}, {10, 0}, {5, 10}});
+    s.setSrc(cell);
+    s.findSplit(y);
+    EXPECT_EQ(0u, y.size());
+}
+
+TEST(GeoSplit, PortCrossHeightsAwayFromVerticesAndBounds)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 10);
+    addPoly(src, {{0, 0}, {10, 0}, {10, 6}, {0, 6}});
+    addPort(src, {2, 0}, {8, 10});
+    BsVector<int> y(4);
+    y.append() = 1;
+    y.append() = 9;  // kept: the list is not emptied
+    GeoSplit s;
+    s.setSrc(src);
+    s.calcPortCross(y);
+    // the top edge is crossed at y = 6; the bottom edge at the bound 0
+    ASSERT_EQ(3u, y.size());
+    EXPECT_EQ(1, y[0]);
+    EXPECT_EQ(6, y[1]);
+    EXPECT_EQ(9, y[2]);
+}
+
+TEST(GeoSplit, PortCrossIgnoresVerticesAndEdgesAlongThePort)
+{
+    GeoSplit s;
+    BsVector<int> y(4);
+
+    // meets the rectangle only at its vertex (10,6)
+    GeoZone a;
+    setBound(a, 0, 10, 0, 10);
+    addPoly(a, {{0, 0}, {10, 0}, {10, 6}, {0, 6}});
+    addPort(a, {10, 6}, {4, 10});
+    s.setSrc(a);
+    s.calcPortCross(y);
+    EXPECT_EQ(0u, y.size());
+
+    // lies along the triangle's slanted side
+    GeoZone b;
+    setBound(b, 0, 10, -5, 15);
+    addPoly(b, {{0, 0}, {10, 0}, {0, 10}});
+    addPort(b, {10, 0}, {0, 10});
+    s.setSrc(b);
+    s.calcPortCross(y);
+    EXPECT_EQ(0u, y.size());
+}
+
+TEST(GeoSplit, CuttingIntoGrownScratchZonesAllocatesNothing)
+{
+    GeoZone src;
+    setBound(src, 0, 40, 0, 40);
+    addPoly(src, {{0, 0}, {40, 0}, {40, 30}, {25, 30}, {25, 10}, {15, 10},
+                  {15, 30}, {0, 30}});
+    addPort(src, {1, 1}, {39, 39});
+    GeoZone band[4];
+    GeoZone cell[4];
+    GeoSplit s;
+    BsVector<int> y(8);
+
+    // every band and cell once, so the scratch zones grow
+    cut(s, src, band, 10);
+    for (int r = 0; r < 4; ++r) {
+        cut(s, band[r], cell, 10);
+    }
+    s.setSrc(src);
+    s.findSplit(y);
+    s.calcPortCross(y);
+    const std::string firstCell = polys(cell[1]) + polys(band[1]);
+    const unsigned firstHeights = y.size();
+
+    const unsigned long before = g_allocs;
+    cut(s, src, band, 10);
+    for (int r = 0; r < 4; ++r) {
+        cut(s, band[r], cell, 10);
+    }
+    s.setSrc(src);
+    s.findSplit(y);
+    s.calcPortCross(y);
+    EXPECT_EQ(before, g_allocs);
+    EXPECT_EQ(firstCell, polys(cell[1]) + polys(band[1]));
+    EXPECT_EQ(firstHeights, y.size());
+    EXPECT_EQ(4u, band[0].getNumPoint());
+    EXPECT_EQ(1u, band[0].getNumPort());
+}
+
+using GeoSplitDeathTest = testing::Test;
+
+TEST(GeoSplitDeathTest, BandHeightMustBePositive)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 10);
+    GeoZone band[1];
+    GeoSplit s;
+    s.setSrc(src);
+    EXPECT_DEATH(s.setDest(band, 0), "dy > 0");
+    EXPECT_DEATH(s.setDest(band, -5), "dy > 0");
+}
+
+TEST(GeoSplitDeathTest, GeometryOutsideTheBandsIsRefused)
+{
+    GeoSplit s;
+    GeoZone band[2];
+
+    // a polygon wholly above the bands
+    GeoZone above;
+    setBound(above, 0, 10, 0, 10);
+    addPoly(above, {{0, 20}, {5, 20}, {5, 25}});
+    s.setSrc(above);
+    s.setDest(band, 5);
+    EXPECT_DEATH(s.split(0), "polygon lies above the last band");
+
+    // a polygon that rises through the top of the last band
+    GeoZone high;
+    setBound(high, 0, 10, 0, 10);
+    addPoly(high, {{0, 0}, {5, 0}, {5, 15}});
+    s.setSrc(high);
+    s.setDest(band, 5);
+    EXPECT_DEATH(s.split(0), "edge rises above the last band");
+
+    // a polygon below the first band
+    GeoZone low;
+    setBound(low, 0, 10, 0, 10);
+    addPoly(low, {{0, -5}, {5, -5}, {5, 5}});
+    s.setSrc(low);
+    s.setDest(band, 5);
+    EXPECT_DEATH(s.split(0), "polygon reaches below the first band");
+
+    // ports beyond the bands
+    GeoZone portHigh;
+    setBound(portHigh, 0, 10, 0, 10);
+    addPort(portHigh, {0, 2}, {0, 12});
+    s.setSrc(portHigh);
+    s.setDest(band, 5);
+    EXPECT_DEATH(s.split(0), "port rises above the last band");
+
+    GeoZone portAbove;
+    setBound(portAbove, 0, 10, 0, 10);
+    addPort(portAbove, {0, 12}, {5, 12});
+    s.setSrc(portAbove);
+    s.setDest(band, 5);
+    EXPECT_DEATH(s.split(0), "port lies above the last band");
+}
+
+TEST(GeoSplitDeathTest, CutValuesMustAscend)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 10);
+    GeoZone band[3];
+    const int y[2] = {7, 3};
+    GeoSplit s;
+    s.setSrc(src);
+    EXPECT_DEATH(s.setDest(band, y, 2), "y\\[i - 1\\] <= y\\[i\\]");
+}
