@@ -1,0 +1,97 @@
+// FdmSplit: the geometry workspace of the fill.
+//
+//
+// It cuts zones (into bands of a fixed height, at the line of a horizontal
+// port, at the height range of a slanted port, down to the rectangle of a
+// via zone) and measures the conductor inside one grid cell: the two link
+// weights along x, the conductivity-weighted area, and the four corner-to-
+// port weights of a cell that a slanted port crosses from bottom to top.
+//
+// A cell is measured slab by slab: it is cut at every vertex height (and
+// port crossing) into slabs over which the conductor's width varies
+// linearly, and the slab integrals of GeoZone are summed.
+//
+// Workspace: six result zones, the slab array (grows to ceil4 of the most
+// slabs met, never shrinks) and the cut list (grows only). Every result is
+// overwritten by the next call of any operation. After the first cells a
+// measure allocates nothing, except calcPortEps, which builds two short
+// local cut lists on every call.
+#ifndef FDM_FDMSPLIT_H
+#define FDM_FDMSPLIT_H
+
+#include <cassert>
+
+#include "base/BsArray.h"
+#include "base/BsType.h"
+#include "base/BsVector.h"
+#include "geometry/GeoSplit.h"
+#include "geometry/GeoZone.h"
+
+class FdmSplit {
+public:
+    FdmSplit();
+    ~FdmSplit() {}
+
+    // Cuts src into bands of height dy (> 0) from src y0_ into dest, one
+    // zone per band, each transposed. The caller provides the zones.
+    void split(const GeoZone& src, GeoZone* dest, int dy)
+    {
+        spliter_.setSrc(src);
+        spliter_.setDest(dest, dy);
+        spliter_.split(0);
+    }
+
+    // Cuts src at the line of its first port, which must be horizontal
+    // (asserted): subs_[0] from src y0_ to the port, subs_[1] from the port
+    // to src y1_, both left transposed. Returns subs_.
+    GeoZone* const splitPort(const GeoZone& src)
+    {
+        const GeoPort& port = src.getPort0();
+        assert(port.p0_.y_ == port.p1_.y_);
+        spliter_.setSrc(src);
+        spliter_.setDest(subs_, &port.p0_.y_, 1);
+        spliter_.split(0);
+        return subs_;
+    }
+
+    // src holds exactly one port, slanted (both asserted). Returns subs_:
+    // [0] the part below the port's height range, [1] the band of that
+    // range, [2] the part above, in source orientation; a part that src
+    // does not reach is emptied (its bounds then mean nothing).
+    GeoZone* const splitSlant(const GeoZone& src);
+
+    // The part of the metal zone nbr inside the rectangle of the via zone
+    // via, in source orientation with the via's bounds; reads only via's
+    // bounds. The rectangle must lie inside nbr's bounds (asserted).
+    const GeoZone& project(const GeoZone& via, const GeoZone& nbr);
+
+    // The link weights of cell along x: e0 along its lower side, e1 along
+    // its upper side, each sum of the slab integrals divided by the squared
+    // cell width (no zero test). A cell without points gives 0 and 0.
+    void calcEffEps(const GeoZone& cell, double& e0, double& e1);
+
+    // Conductivity-weighted area of the conductor in cell; 0 without points.
+    const double calcUnitCond(const GeoZone& cell);
+
+    // cell holds exactly one port (asserted) running from its lower to its
+    // upper bound. eps[0..3] = the weights of the links from the corners
+    // (x0_,y0_), (x1_,y0_), (x0_,y1_), (x1_,y1_) to the port; a corner
+    // that the port touches gets 0.
+    void calcPortEps(const GeoZone& cell, double* eps);
+
+private:
+    FdmSplit(const FdmSplit&);
+    FdmSplit& operator=(const FdmSplit&);
+
+    // Cuts cell, already the source of spliter_, at the heights in
+    // splitCoor_ into subCells_ (transposed), or copies it transposed when
+    // there is no cut.
+    void buildSlabs(const GeoZone& cell);
+
+    GeoZone subs_[6];            // results of splitPort, splitSlant, project
+    BsArray<GeoZone> subCells_;  // slabs of the cell being measured
+    BsVector<int> splitCoor_;    // cut heights, ascending, distinct
+    GeoSplit spliter_;           // cutting engine
+};
+
+#endif

@@ -1,0 +1,142 @@
+// FdmVia: the via links of the whole net.
+//
+// The constructor counts the groups of every metal zone (two per via zone,
+// one toward each metal zone) and turns the counts into offsets by a prefix
+// sum, so that the groups of all metal zones share one array ordered by
+// metal zone. fill() then walks the via zones in ascending order and, for
+// each of its two sides, cuts the via zone and the matching part of the
+// metal zone into rows and cells of the via pitch; every via cell that
+// holds conductor over metal conductor gets one link
+//     cond = 2 / (V / gv + M / gm),
+// gv and gm being the conductivity-weighted areas of the via cell and of
+// the metal under it, V and M the zRes_ of the two layers: half the via
+// height and half the metal thickness in series.
+//
+// Workspace: one array of 4 * max(nx, 3) scratch zones in four quarters
+// (via rows, metal rows, via cells, metal cells), reused for every via
+// zone, row and cell; the cell measures of the fill's FdmSplit.
+#include "fdm/FdmVia.h"
+
+#include <cassert>
+
+#include "fdm/FdmInfo.h"
+#include "fdm/FdmSplit.h"
+#include "geometry/GeoZone.h"
+
+FdmVia::FdmVia(const FdmInfo& info, FdmSplit& spliter)
+    : info_(info), spliter_(spliter), zEntry0_(nullptr), zEntry1_(nullptr),
+      zGroups_(nullptr), viaBands_(nullptr), nbrBands_(nullptr), viaCells_(nullptr),
+      nbrCells_(nullptr), zEntries_(1024)
+{
+    // a via zone that misses a metal zone or does not fit into it would
+    // index outside the group offsets or the metal zone's cells
+    vuint32 badZone = MAX32;
+    assert(info.checkViaZones(badZone) == FdmInfo::VIA_OK);
+
+    // count the groups of every metal zone into zEntry0_[z + 2]
+    uint32 numZone = info.getNumZone();
+    uint32 numViaZone = info.getNumViaZone();
+    zEntry0_ = new vuint32[numZone + 2]();
+    zEntry1_ = zEntry0_ + 1;
+    for (vuint32 v = 0; v < numViaZone; ++v) {
+        const FdmZoneInfo& via = info.getViaZone(v);
+        ++zEntry0_[via.nbr_[0] + 2];
+        ++zEntry0_[via.nbr_[1] + 2];
+    }
+
+    // running sums: zEntry1_[z] = zEntry0_[z + 1] is zone z's first group
+    vuint32 sum = 0;
+    for (vuint32 i = 2; i < numZone + 2; ++i) {
+        sum += zEntry0_[i];
+        zEntry0_[i] = sum;
+    }
+    zGroups_ = new FdmZGroup[zEntry1_[numZone]];
+
+    // scratch zones: four quarters of c zones each
+    uint32 nx = info.getNx();
+    uint32 c = nx > 2 ? nx : 3;
+    viaBands_ = new GeoZone[4 * c];
+    nbrBands_ = viaBands_ + c;
+    viaCells_ = viaBands_ + 2 * c;
+    nbrCells_ = viaBands_ + 3 * c;
+}
+
+FdmVia::~FdmVia()
+{
+    if (zEntry0_ != nullptr) {
+        delete[] zEntry0_;
+    }
+    if (zGroups_ != nullptr) {
+        delete[] zGroups_;
+    }
+    if (viaBands_ != nullptr) {
+        delete[] viaBands_;
+    }
+}
+
+void FdmVia::fill()
+{
+    uint32 numViaZone = info_.getNumViaZone();
+    for (vuint32 v = 0; v < numViaZone; ++v) {
+        const FdmZoneInfo& via = info_.getViaZone(v);
+        for (vuint32 dir = 0; dir < 2; ++dir) {  // bottom, then top
+            uint32 metal = via.nbr_[dir];
+            FdmZGroup& group = zGroups_[zEntry1_[metal]];
+            ++zEntry1_[metal];
+            group.viaZone_ = v;
+            group.start_ = zEntries_.size();
+            fillZone(via, *info_.getZone(metal).geo_, static_cast<unsigned char>(dir));
+            group.num_ = zEntries_.size() - group.start_;
+        }
+    }
+}
+
+void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char dir)
+{
+    const FdmViaLayer& viaLayer = info_.getViaLayer(via.layer_);
+    const FdmLayer& metalLayer = info_.getLayer(info_.getZone(via.nbr_[dir]).layer_);
+    uint32 rate = viaLayer.rate_[dir];
+    int p = viaLayer.dx_;  // via pitch
+    int m = metalLayer.dx_;  // metal pitch
+    cdouble resV = viaLayer.zRes_;
+    cdouble resM = metalLayer.zRes_;
+    uint32 nx = info_.getNx();
+    const GeoZone& viaGeo = *via.geo_;
+
+    // rows of the via pitch on both sides; both sources have the via
+    // zone's bounds, so row i covers the same heights on both
+    spliter_.split(viaGeo, viaBands_, p);
+    if (rate == 1) {
+        spliter_.split(nbr, nbrBands_, p);  // the metal zone is the via zone
+    } else {
+        spliter_.split(spliter_.project(viaGeo, nbr), nbrBands_, p);
+    }
+
+    // offsets of the via zone in the metal zone, in metal cells
+    uint16 xoff = static_cast<uint16_t>((viaGeo.getX0() - nbr.getX0()) / m);
+    uint16 yoff = static_cast<uint16_t>((viaGeo.getY0() - nbr.getY0()) / m);
+
+    for (vuint32 i = 0; i < nx; ++i) {
+        if (viaBands_[i].getNumPoint() == 0 || nbrBands_[i].getNumPoint() == 0) {
+            continue;
+        }
+        uint16 iy = static_cast<uint16_t>(yoff + i / rate);  // metal row
+        spliter_.split(viaBands_[i], viaCells_, p);  // cells in source orientation
+        spliter_.split(nbrBands_[i], nbrCells_, p);
+
+        for (vuint32 j = 0; j < nx; ++j) {
+            if (viaCells_[j].getNumPoint() == 0 || nbrCells_[j].getNumPoint() == 0) {
+                continue;
+            }
+            cdouble gv = spliter_.calcUnitCond(viaCells_[j]);
+            cdouble gm = spliter_.calcUnitCond(nbrCells_[j]);
+            if (gv > 0 && gm > 0) {
+                FdmZEntry& e = zEntries_.append();
+                e.ix_ = static_cast<uint16_t>(xoff + j / rate);
+                e.iy_ = iy;
+                e.node_ = i * nx + j;
+                e.cond_ = 2.0 / (resV / gv + resM / gm);
+            }
+        }
+    }
+}
