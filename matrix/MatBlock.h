@@ -82,6 +82,8 @@ public:
     uint32 getNumClot() const { return numClot_; }
 
 private:
+    friend class MatBlockTestPeer; // reaches the steps no public call misuses
+
     MatBlock(const MatBlock&);
     MatBlock& operator=(const MatBlock&);
 

@@ -138,9 +138,9 @@ TEST(MatMapDeath, PackingOnMapThatIsNotClearAborts)
     map.init(10);
     const uint32_t group[] = {1, 2};
     map.build(group, 2);
-    EXPECT_DEATH(map.build(group, 2), "p2f_.size\\(\\) == 0");
+    EXPECT_DEATH(map.build(group, 2), "Assertion .p2f_.size\\(\\) == 0. failed");
     MatRow row;
     row.append() = vpairf(4, 1.0);
-    EXPECT_DEATH(map.condense(row), "p2f_.size\\(\\) == 0");
+    EXPECT_DEATH(map.condense(row), "Assertion .p2f_.size\\(\\) == 0. failed");
     map.clear();
 }
