@@ -1,0 +1,335 @@
+// Merging port segments and fitting ports to the conductor outline.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "geometry/GeoZone.h"
+
+namespace {
+
+typedef std::vector<std::pair<int, int>> Points;
+
+void addPoly(GeoZone& z, const Points& pts, double eps = 1.0)
+{
+    z.newPoly(eps);
+    for (const auto& p : pts) {
+        z.addPoint(p.first, p.second);
+    }
+    z.finishPoly();
+}
+
+GeoPort makePort(int x0, int y0, int x1, int y1, unsigned int id = 0)
+{
+    GeoPort p;
+    p.p0_ = GeoPoint(x0, y0);
+    p.p1_ = GeoPoint(x1, y1);
+    p.portId_ = id;
+    return p;
+}
+
+std::vector<int> ends(const GeoPort& p)
+{
+    return {p.p0_.x_, p.p0_.y_, p.p1_.x_, p.p1_.y_};
+}
+
+const Points kRect = {{0, 0}, {100, 0}, {100, 10}, {0, 10}};
+const Points kRectClockwise = {{0, 0}, {0, 10}, {100, 10}, {100, 0}};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Merging
+
+TEST(GeoZonePort, TouchingSegmentsOfOneRecordMerge)
+{
+    GeoZone z;
+    z.addPort(makePort(0, 0, 0, 4, 0));
+    z.addPort(makePort(0, 4, 0, 10, 0));
+    z.mergePorts();
+    ASSERT_EQ(1u, z.getNumPort());
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 10}), ends(z.getPort0()));
+    EXPECT_EQ(0u, z.getPort0().portId_);
+}
+
+TEST(GeoZonePort, SegmentsOfDifferentRecordsNeverMerge)
+{
+    GeoZone z;
+    z.addPort(makePort(0, 0, 0, 4, 0));
+    z.addPort(makePort(0, 4, 0, 10, 1));
+    z.mergePorts();
+    ASSERT_EQ(2u, z.getNumPort());
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 4}), ends(z.getPort0()));
+}
+
+TEST(GeoZonePort, MergedPortRunsAscendingAndStaysInPlace)
+{
+    GeoZone z;
+    z.addPort(makePort(3, 8, 3, 2, 1));
+    z.addPort(makePort(50, 0, 50, 10, 0));
+    z.addPort(makePort(3, 5, 3, 12, 1));
+    z.mergePorts();
+    ASSERT_EQ(2u, z.getNumPort());
+    EXPECT_EQ((std::vector<int>{3, 2, 3, 12}), ends(z.getPort0()));
+    EXPECT_EQ(1u, z.getPort0().portId_);
+    // the other record's port is still there, 47 away in x
+    EXPECT_EQ(47u, z.getPortDist());
+}
+
+TEST(GeoZonePort, MergingRestartsSoThatAChainJoinsWhole)
+{
+    GeoZone z;
+    // the first meets the second only after it has taken in the third
+    z.addPort(makePort(0, 0, 0, 4));
+    z.addPort(makePort(0, 8, 0, 10));
+    z.addPort(makePort(0, 4, 0, 8));
+    z.mergePorts();
+    ASSERT_EQ(1u, z.getNumPort());
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 10}), ends(z.getPort0()));
+}
+
+TEST(GeoZonePort, SegmentsApartOrOnOtherLinesStaySeparate)
+{
+    struct Case {
+        const char* name;
+        GeoPort a;
+        GeoPort b;
+    };
+    const Case cases[] = {
+        {"gap on one line", makePort(0, 0, 5, 0), makePort(6, 0, 9, 0)},
+        {"parallel lines", makePort(0, 0, 0, 4), makePort(1, 0, 1, 4)},
+        {"crossing lines", makePort(0, 0, 10, 0), makePort(5, -5, 5, 5)},
+        // one geometric line, but c differs by rounding
+        {"slanted line with differing c", makePort(0, 0, 27, 63),
+         makePort(27, 63, 30, 70)},
+    };
+    for (const Case& c : cases) {
+        GeoZone z;
+        z.addPort(c.a);
+        z.addPort(c.b);
+        z.mergePorts();
+        EXPECT_EQ(2u, z.getNumPort()) << c.name;
+        EXPECT_EQ(ends(c.a), ends(z.getPort0())) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Fitting one port to one rectangle
+
+struct FitCase {
+    const char* name;
+    Points poly;
+    GeoPort port;
+    GeoPortFit fit;
+    std::vector<int> fitted; // port ends afterwards
+    unsigned int len;        // effective length (getMinPortLen(0))
+};
+
+TEST(GeoZonePort, FitsOrRefusesOnePort)
+{
+    const FitCase cases[] = {
+        {"across the rectangle", kRect, makePort(50, -5, 50, 15),
+         GEO_PORT_FITTED, {50, 0, 50, 10}, 10},
+        {"across, drawn downwards", kRect, makePort(50, 15, 50, -5),
+         GEO_PORT_FITTED, {50, 0, 50, 10}, 10},
+        {"across a clockwise outline", kRectClockwise,
+         makePort(50, -5, 50, 15), GEO_PORT_FITTED, {50, 0, 50, 10}, 10},
+        {"slanted across", kRect, makePort(40, -5, 60, 15), GEO_PORT_FITTED,
+         {45, 0, 55, 10}, 10},
+        {"exactly on the left side", kRect, makePort(0, 0, 0, 10),
+         GEO_PORT_FITTED, {0, 0, 0, 10}, 10},
+        {"along the left side within it", kRect, makePort(0, 2, 0, 8),
+         GEO_PORT_FITTED, {0, 2, 0, 8}, 6},
+        {"along the bottom side within it", kRect, makePort(20, 0, 70, 0),
+         GEO_PORT_FITTED, {20, 0, 70, 0}, 50},
+        {"along the top side of a clockwise outline", kRectClockwise,
+         makePort(70, 10, 20, 10), GEO_PORT_FITTED, {70, 10, 20, 10}, 50},
+        {"leaves through the right side and ends outside", kRect,
+         makePort(60, 5, 200, 5), GEO_PORT_ENDS_INSIDE, {60, 5, 200, 5}, 140},
+        {"runs along a side past its end", kRect, makePort(0, 5, 0, 20),
+         GEO_PORT_ENDS_INSIDE, {0, 5, 0, 20}, 15},
+        {"wholly inside", kRect, makePort(20, 2, 80, 8),
+         GEO_PORT_ENDS_INSIDE, {20, 2, 80, 8}, 66},
+        {"a single point inside", kRect, makePort(50, 5, 50, 5),
+         GEO_PORT_ENDS_INSIDE, {50, 5, 50, 5}, 0},
+        {"meets no conductor", kRect, makePort(200, 0, 200, 10),
+         GEO_PORT_OFF_NET, {200, 0, 200, 10}, 10},
+        {"parallel to a side, outside", kRect, makePort(0, 20, 100, 20),
+         GEO_PORT_OFF_NET, {0, 20, 100, 20}, 100},
+    };
+    for (const FitCase& c : cases) {
+        GeoZone z;
+        addPoly(z, c.poly);
+        z.addPort(c.port);
+        z.cutPort();
+        EXPECT_EQ(c.fit, z.getPortFit()) << c.name;
+        EXPECT_EQ(c.fit == GEO_PORT_FITTED ? MAX32 : 0u, z.getUnfitPort())
+            << c.name;
+        EXPECT_EQ(c.fitted, ends(z.getPort0())) << c.name;
+        EXPECT_EQ(c.len, z.getMinPortLen(0)) << c.name;
+        EXPECT_EQ(c.port.portId_, z.getPort0().portId_) << c.name;
+    }
+}
+
+TEST(GeoZonePort, PortAlongSlantedSideWithinItIsKept)
+{
+    GeoZone z;
+    // hypotenuse on x + 2y = 100
+    addPoly(z, {{0, 0}, {100, 0}, {0, 50}});
+    z.addPort(makePort(20, 40, 60, 20));
+    z.cutPort();
+    EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit());
+    EXPECT_EQ((std::vector<int>{20, 40, 60, 20}), ends(z.getPort0()));
+    EXPECT_EQ(60u, z.getMinPortLen(0));
+}
+
+TEST(GeoZonePort, EffectiveLengthIsTheShorterWidthToTheOppositeEdge)
+{
+    GeoZone z;
+    // the top edge rises from (0,10) to (100,20)
+    addPoly(z, {{0, 0}, {100, 0}, {100, 20}, {0, 10}});
+    z.addPort(makePort(50, -5, 50, 30));
+    z.cutPort();
+    EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit());
+    EXPECT_EQ((std::vector<int>{50, 0, 50, 15}), ends(z.getPort0()));
+    // from (50,15) down to the bottom edge: 15; from (50,0) to the
+    // truncated foot (40,14) on the slanted edge: 24
+    EXPECT_EQ(15u, z.getMinPortLen(0));
+}
+
+// ---------------------------------------------------------------------------
+// Inside test at vertex height, seen through ports that cross nothing
+
+TEST(GeoZonePort, VertexAtPortHeightCountsOnceForTheInsideTest)
+{
+    const Points diamond = {{50, 0}, {100, 50}, {50, 100}, {0, 50}};
+    struct Case {
+        const char* name;
+        GeoPort port;
+        GeoPortFit fit;
+    };
+    const Case cases[] = {
+        {"inside, level with two vertices", makePort(40, 50, 60, 50),
+         GEO_PORT_ENDS_INSIDE},
+        {"right of the diamond, level with a vertex", makePort(110, 50, 120, 50),
+         GEO_PORT_OFF_NET},
+        {"left of the diamond, level with both vertices",
+         makePort(-20, 50, -10, 50), GEO_PORT_OFF_NET},
+        {"inside, near the lowest vertex",
+         makePort(45, 10, 55, 10), GEO_PORT_ENDS_INSIDE},
+    };
+    for (const Case& c : cases) {
+        GeoZone z;
+        addPoly(z, diamond);
+        z.addPort(c.port);
+        z.cutPort();
+        EXPECT_EQ(c.fit, z.getPortFit()) << c.name;
+        EXPECT_EQ(ends(c.port), ends(z.getPort0())) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Odd crossing counts of three or more
+
+TEST(GeoZonePort, ThreeCrossingsAreExtendedAndMeasuredOnTheirOwnEdges)
+{
+    GeoZone z;
+    addPoly(z, {{0, 0}, {100, 0}, {100, 10}, {0, 10}});
+    addPoly(z, {{0, 15}, {100, 15}, {100, 20}, {0, 20}});
+    // crosses the lower wire and ends inside the upper one: (50,0), (50,10)
+    // and (50,15); the extension from (50,0) ends on the box at (50,0)
+    // itself, so the outermost crossings stay (50,0) and (50,15)
+    z.addPort(makePort(50, -5, 50, 18));
+    z.cutPort();
+    EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit());
+    EXPECT_EQ((std::vector<int>{50, 0, 50, 15}), ends(z.getPort0()));
+    // each end measured to the edge the other end lies on: 15, not the 5
+    // that the crossing list's stale edge at position 1 would give
+    EXPECT_EQ(15u, z.getMinPortLen(0));
+}
+
+TEST(GeoZonePort, ExtensionWithoutAnOutlineToEndOnIsRefused)
+{
+    GeoZone z;
+    addPoly(z, {{0, 0}, {100, 0}, {100, 10}, {0, 10}});
+    addPoly(z, {{0, 15}, {100, 15}, {100, 20}, {0, 20}});
+    // starts inside the lower wire: (50,10), (50,15), (50,20); the
+    // half-line from (50,15) away from (50,10) crosses the upper wire
+    // twice, leaving no end to choose
+    z.addPort(makePort(50, 2, 50, 25));
+    z.cutPort();
+    EXPECT_EQ(GEO_PORT_ENDS_INSIDE, z.getPortFit());
+    EXPECT_EQ(0u, z.getUnfitPort());
+    EXPECT_EQ((std::vector<int>{50, 2, 50, 25}), ends(z.getPort0()));
+}
+
+// ---------------------------------------------------------------------------
+// Outcome of the whole zone
+
+TEST(GeoZonePort, ZoneWithoutPortsIsLeftUnchanged)
+{
+    GeoZone z;
+    addPoly(z, kRect);
+    z.mergePorts();
+    z.cutPort();
+    EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit());
+    EXPECT_EQ(MAX32, z.getUnfitPort());
+    EXPECT_EQ(0u, z.getNumPort());
+    EXPECT_EQ(MAX32, z.getMinPortLen(0));
+    EXPECT_EQ(4u, z.getNumPoint());
+}
+
+TEST(GeoZonePort, PortOnLayerWithoutPolygonsIsRefused)
+{
+    GeoZone z;
+    z.addPort(makePort(0, 0, 0, 10, 1));
+    z.mergePorts();
+    z.cutPort();
+    EXPECT_EQ(GEO_PORT_NO_POLY, z.getPortFit());
+    EXPECT_EQ(0u, z.getUnfitPort());
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 10}), ends(z.getPort0()));
+}
+
+TEST(GeoZonePort, FirstUnfitPortInPortOrderIsReported)
+{
+    GeoZone z;
+    addPoly(z, kRect);
+    z.addPort(makePort(50, -5, 50, 15, 0));  // fits
+    z.addPort(makePort(200, 0, 200, 10, 1)); // meets nothing
+    z.addPort(makePort(20, 2, 80, 8, 1));    // wholly inside
+    z.cutPort();
+    EXPECT_EQ(GEO_PORT_OFF_NET, z.getPortFit());
+    EXPECT_EQ(1u, z.getUnfitPort());
+    // the good port is fitted all the same
+    EXPECT_EQ((std::vector<int>{50, 0, 50, 10}), ends(z.getPort0()));
+    EXPECT_EQ(3u, z.getNumPort());
+}
+
+TEST(GeoZonePort, EveryPortGetsALengthSoTheMinimumSeesThemAll)
+{
+    GeoZone z;
+    addPoly(z, kRect);
+    // no crossing, kept along the side: its own length 4 is the minimum
+    z.addPort(makePort(0, 3, 0, 7, 0));
+    z.addPort(makePort(50, -5, 50, 15, 1));
+    z.cutPort();
+    EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit());
+    EXPECT_EQ(4u, z.getMinPortLen(0));
+    EXPECT_EQ(5u, z.getMinPortLen(5));
+}
+
+TEST(GeoZonePort, MergedSegmentsFitAsOnePort)
+{
+    GeoZone z;
+    addPoly(z, kRect);
+    z.addPort(makePort(0, 0, 0, 4, 0));
+    z.addPort(makePort(0, 4, 0, 10, 0));
+    z.addPort(makePort(100, -1, 100, 11, 1));
+    z.mergePorts();
+    z.cutPort();
+    EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit());
+    ASSERT_EQ(2u, z.getNumPort());
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 10}), ends(z.getPort0()));
+    EXPECT_EQ(10u, z.getMinPortLen(0));
+    EXPECT_EQ(100u, z.getPortDist());
+}
