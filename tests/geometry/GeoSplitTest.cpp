@@ -9,10 +9,12 @@
 #include "geometry/GeoZone.h"
 
 // Every allocation of this test program is counted, so that a test can
-// show that a cut into grown scratch zones allocates nothing.
+// show that a cut into grown scratch zones allocates nothing. The
+// replacements stay out of line: inlined into a caller, malloc paired with
+// operator delete (or operator new with free) is flagged as a mismatch.
 static unsigned long g_allocs = 0;
 
-void* operator new(std::size_t n)
+__attribute__((noinline)) void* operator new(std::size_t n)
 {
     ++g_allocs;
     void* p = std::malloc(n == 0 ? 1 : n);
@@ -22,7 +24,7 @@ void* operator new(std::size_t n)
     return p;
 }
 
-void* operator new[](std::size_t n)
+__attribute__((noinline)) void* operator new[](std::size_t n)
 {
     ++g_allocs;
     void* p = std::malloc(n == 0 ? 1 : n);
@@ -32,10 +34,23 @@ void* operator new[](std::size_t n)
     return p;
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p,
+                                                 std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
