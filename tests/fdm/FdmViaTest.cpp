@@ -1,0 +1,321 @@
+#include "fdm/FdmVia.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "fdm/FdmInfo.h"
+#include "fdm/FdmSplit.h"
+#include "geometry/GeoZone.h"
+
+namespace {
+
+// A model description built in memory: metal layers, one via layer, metal
+// zones and via zones placed by their lower-left corners, each nx pitches
+// square.
+class Net {
+public:
+    Net(uint32_t nx, const std::vector<int>& metalDx, int viaDx, uint32_t rate0, uint32_t rate1)
+        : nx_(nx), metalDx_(metalDx), viaDx_(viaDx), rate0_(rate0), rate1_(rate1)
+    {
+    }
+
+    // A metal zone of layer layer at (x0, y0); returns its number.
+    uint32_t addMetal(uint32_t layer, int x0, int y0)
+    {
+        metals_.push_back(add(x0, y0, nx_ * metalDx_[layer], layer));
+        return static_cast<uint32_t>(metals_.size() - 1);
+    }
+
+    // A via zone at (x0, y0) on metal zones bottom and top.
+    uint32_t addVia(int x0, int y0, uint32_t bottom, uint32_t top)
+    {
+        FdmZoneInfo z = add(x0, y0, nx_ * viaDx_, 0);
+        z.nbr_[0] = bottom;
+        z.nbr_[1] = top;
+        vias_.push_back(z);
+        return static_cast<uint32_t>(vias_.size() - 1);
+    }
+
+    GeoZone& metalGeo(uint32_t z) { return *geos_[z]; }
+    GeoZone& viaGeo(uint32_t v) { return *geos_[metals_.size() + v]; }
+
+    // Writes the description the way the translation does.
+    const FdmInfo& finish()
+    {
+        info_.nx_ = nx_;
+        info_.nxy_ = nx_ * nx_;
+        info_.nn_ = (nx_ + 1) * (nx_ + 1);
+        info_.numLayer_ = static_cast<uint32_t>(metalDx_.size());
+        info_.layers_ = new FdmLayer[metalDx_.size()];
+        for (size_t i = 0; i < metalDx_.size(); ++i) {
+            info_.layers_[i] = FdmLayer{metalDx_[i], 0.3 + i, 300000.0 + 100000.0 * i};
+        }
+        info_.numViaLayer_ = 1;
+        info_.viaLayers_ = new FdmViaLayer[1];
+        FdmViaLayer& via = info_.viaLayers_[0];
+        via.dx_ = viaDx_;
+        via.umZ_ = 0.5;
+        via.zRes_ = 500000.0;
+        via.rate_[0] = rate0_;
+        via.rate_[1] = rate1_;
+        via.rate2_[0] = rate0_ * rate0_;
+        via.rate2_[1] = rate1_ * rate1_;
+        info_.calcMaxRate();
+        info_.numZone_ = static_cast<uint32_t>(metals_.size());
+        info_.numViaZone_ = static_cast<uint32_t>(vias_.size());
+        info_.zones_ = new FdmZoneInfo[metals_.size() + vias_.size()];
+        info_.viaZones_ = info_.zones_ + metals_.size();
+        for (size_t i = 0; i < metals_.size(); ++i) {
+            info_.zones_[i] = metals_[i];
+            info_.zones_[i].geo_ = geos_[i].get();
+        }
+        for (size_t i = 0; i < vias_.size(); ++i) {
+            info_.viaZones_[i] = vias_[i];
+            info_.viaZones_[i].geo_ = geos_[metals_.size() + i].get();
+        }
+        return info_;
+    }
+
+    FdmInfo info_;
+
+private:
+    FdmZoneInfo add(int x0, int y0, int side, uint32_t layer)
+    {
+        geos_.emplace_back(new GeoZone);
+        const int b[4] = {x0, x0 + side, y0, y0 + side};
+        geos_.back()->setBound(b);
+        return FdmZoneInfo{nullptr, {MAX32, MAX32, MAX32, MAX32}, layer};
+    }
+
+    uint32_t nx_;
+    std::vector<int> metalDx_;
+    int viaDx_;
+    uint32_t rate0_;
+    uint32_t rate1_;
+    std::vector<FdmZoneInfo> metals_;
+    std::vector<FdmZoneInfo> vias_;
+    std::vector<std::unique_ptr<GeoZone>> geos_;
+};
+
+void addRect(GeoZone& g, double eps, int x0, int y0, int x1, int y1)
+{
+    g.newPoly(eps);
+    g.addPoint(x0, y0);
+    g.addPoint(x1, y0);
+    g.addPoint(x1, y1);
+    g.addPoint(x0, y1);
+    g.finishPoly();
+}
+
+std::vector<uint32_t> groupIds(const FdmVia& via, uint32_t numZone)
+{
+    std::vector<uint32_t> ids;
+    for (uint32_t z = 0; z < numZone + 2; ++z) {
+        ids.push_back(via.getGroupId(z));
+    }
+    return ids;
+}
+
+double linkCond(double resV, double gv, double resM, double gm)
+{
+    return 2.0 / (resV / gv + resM / gm);
+}
+
+TEST(FdmVia, GroupsAreIndexedByMetalZoneBottomBeforeTop)
+{
+    // metal zones 0 and 1 in M0 (pitch 1), zone 2 in M1 (pitch 2); via
+    // zone 0 on zones 0 and 2, via zone 1 on zones 1 and 2
+    Net net(4, {1, 2}, 1, 1, 2);
+    uint32_t m0 = net.addMetal(0, 0, 0);
+    uint32_t m1 = net.addMetal(0, 4, 0);
+    uint32_t m2 = net.addMetal(1, 0, 0);
+    net.addVia(0, 0, m0, m2);
+    net.addVia(4, 0, m1, m2);
+    addRect(net.metalGeo(m0), 1.0, 0, 0, 4, 4);
+    addRect(net.metalGeo(m1), 1.0, 4, 0, 8, 4);
+    addRect(net.metalGeo(m2), 1.0, 0, 0, 8, 8);
+    addRect(net.viaGeo(0), 1.0, 0, 0, 4, 4);
+    addRect(net.viaGeo(1), 1.0, 4, 0, 8, 4);
+    const FdmInfo& info = net.finish();
+
+    FdmSplit split;
+    FdmVia via(info, split);
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, 1, 2, 4}), groupIds(via, 3));
+    via.fill();
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 4, 4}), groupIds(via, 3));
+
+    const uint32_t viaZone[4] = {0, 1, 0, 1};
+    for (uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(viaZone[k], via.getGroup(k).viaZone_) << k;
+        EXPECT_EQ(16u, via.getGroup(k).num_) << k;
+    }
+    // links are stored group after group in the order of the fill: via
+    // zone 0 bottom, top, then via zone 1 bottom, top
+    EXPECT_EQ(0u, via.getGroup(0).start_);
+    EXPECT_EQ(16u, via.getGroup(2).start_);
+    EXPECT_EQ(32u, via.getGroup(1).start_);
+    EXPECT_EQ(48u, via.getGroup(3).start_);
+    // via zone 1 lands on the right half of the coarser zone 2
+    const FdmZEntry* e = via.getEntry(via.getGroup(3).start_);
+    EXPECT_EQ(2u, e->ix_);
+    EXPECT_EQ(0u, e->iy_);
+}
+
+TEST(FdmVia, RateOneLinksTheViaCellToTheMetalCellUnderIt)
+{
+    const int p = 100;
+    const double sv = 3.0;
+    const double sm = 2.0;
+    Net net(32, {p, p}, p, 1, 1);
+    uint32_t bottom = net.addMetal(0, 0, 0);
+    uint32_t top = net.addMetal(1, 0, 0);
+    net.addVia(0, 0, bottom, top);
+    addRect(net.viaGeo(0), sv, 7 * p, 5 * p, 8 * p, 6 * p);  // cell (row 5, column 7)
+    addRect(net.metalGeo(bottom), sm, 0, 0, 32 * p, 32 * p);
+    addRect(net.metalGeo(top), sm, 0, 0, p, p);  // conductor away from the via
+    const FdmInfo& info = net.finish();
+
+    FdmSplit split;
+    FdmVia via(info, split);
+    via.fill();
+    const FdmZGroup& down = via.getGroup(via.getGroupId(bottom));
+    ASSERT_EQ(1u, down.num_);
+    const FdmZEntry* e = via.getEntry(down.start_);
+    EXPECT_EQ(7u, e->ix_);
+    EXPECT_EQ(5u, e->iy_);
+    EXPECT_EQ(32u * 5 + 7, e->node_);
+    const double area = p * p;
+    EXPECT_EQ(linkCond(500000.0, sv * area, 300000.0, sm * area), e->cond_);
+
+    // the top metal holds no conductor under the via: an empty group
+    ASSERT_EQ(via.getGroupId(top) + 1, via.getGroupId(top + 1));
+    EXPECT_EQ(0u, via.getGroup(via.getGroupId(top)).viaZone_);
+    EXPECT_EQ(0u, via.getGroup(via.getGroupId(top)).num_);
+}
+
+TEST(FdmVia, RateTwoLandsFourViaCellsOnOneMetalCell)
+{
+    // via pitch 10, metal pitch 20; the via zone is the upper-right
+    // quarter of both metal zones: offsets 16 cells
+    Net net(32, {20, 20}, 10, 2, 2);
+    uint32_t bottom = net.addMetal(0, 0, 0);
+    uint32_t top = net.addMetal(1, 0, 0);
+    net.addVia(320, 320, bottom, top);
+    // via cells in rows 4, 5 and columns 6, 7
+    addRect(net.viaGeo(0), 1.0, 380, 360, 400, 380);
+    addRect(net.metalGeo(bottom), 1.0, 0, 0, 640, 640);
+    // top metal: only the footprint of via cell (4, 6), though its metal
+    // cell spans all four via cells
+    addRect(net.metalGeo(top), 1.0, 380, 360, 390, 370);
+    const FdmInfo& info = net.finish();
+
+    FdmSplit split;
+    FdmVia via(info, split);
+    via.fill();
+
+    const FdmZGroup& down = via.getGroup(via.getGroupId(bottom));
+    ASSERT_EQ(4u, down.num_);
+    const uint32_t nodes[4] = {32 * 4 + 6, 32 * 4 + 7, 32 * 5 + 6, 32 * 5 + 7};
+    for (uint32_t k = 0; k < 4; ++k) {
+        const FdmZEntry* e = via.getEntry(down.start_ + k);
+        EXPECT_EQ(16u + 6 / 2, e->ix_);
+        EXPECT_EQ(16u + 4 / 2, e->iy_);
+        EXPECT_EQ(nodes[k], e->node_);
+        EXPECT_EQ(linkCond(500000.0, 100.0, 300000.0, 100.0), e->cond_);
+    }
+
+    const FdmZGroup& up = via.getGroup(via.getGroupId(top));
+    ASSERT_EQ(1u, up.num_);
+    const FdmZEntry* e = via.getEntry(up.start_);
+    EXPECT_EQ(nodes[0], e->node_);
+    EXPECT_EQ(19u, e->ix_);
+    EXPECT_EQ(18u, e->iy_);
+    EXPECT_EQ(linkCond(500000.0, 100.0, 400000.0, 100.0), e->cond_);
+}
+
+TEST(FdmVia, RateThreeTruncatesOffsetAndColumnSeparately)
+{
+    // via pitch 10, metal pitch 30; the via zone starts 32 via pitches to
+    // the right of the metal zone: xoff = 32 / 3 = 10
+    Net net(32, {30, 30}, 10, 3, 3);
+    uint32_t bottom = net.addMetal(0, 0, 0);
+    uint32_t top = net.addMetal(1, 0, 0);
+    net.addVia(320, 0, bottom, top);
+    addRect(net.viaGeo(0), 1.0, 320, 0, 380, 10);  // row 0, columns 0 to 5
+    addRect(net.metalGeo(bottom), 1.0, 0, 0, 960, 960);
+    addRect(net.metalGeo(top), 1.0, 900, 900, 960, 960);
+    const FdmInfo& info = net.finish();
+
+    FdmSplit split;
+    FdmVia via(info, split);
+    via.fill();
+    const FdmZGroup& down = via.getGroup(via.getGroupId(bottom));
+    ASSERT_EQ(6u, down.num_);
+    const uint32_t columns[6] = {10, 10, 10, 11, 11, 11};
+    for (uint32_t j = 0; j < 6; ++j) {
+        const FdmZEntry* e = via.getEntry(down.start_ + j);
+        EXPECT_EQ(columns[j], e->ix_) << j;
+        EXPECT_EQ(0u, e->iy_);
+        EXPECT_EQ(j, e->node_);
+    }
+    EXPECT_EQ(0u, via.getGroup(via.getGroupId(top)).num_);
+}
+
+TEST(FdmVia, FullViaZoneLinksEveryCellRowByRow)
+{
+    // 2 x 1024 links: the link vector grows past its first 1024
+    Net net(32, {10, 10}, 10, 1, 1);
+    uint32_t bottom = net.addMetal(0, 0, 0);
+    uint32_t top = net.addMetal(1, 0, 0);
+    net.addVia(0, 0, bottom, top);
+    addRect(net.viaGeo(0), 2.0, 0, 0, 320, 320);
+    addRect(net.metalGeo(bottom), 1.0, 0, 0, 320, 320);
+    addRect(net.metalGeo(top), 1.0, 0, 0, 320, 320);
+    const FdmInfo& info = net.finish();
+
+    FdmSplit split;
+    FdmVia via(info, split);
+    via.fill();
+    for (uint32_t dir = 0; dir < 2; ++dir) {
+        const FdmZGroup& g = via.getGroup(dir);
+        ASSERT_EQ(1024u, g.num_);
+        EXPECT_EQ(1024u * dir, g.start_);
+        double resM = dir == 0 ? 300000.0 : 400000.0;
+        for (uint32_t k = 0; k < 1024; ++k) {
+            const FdmZEntry* e = via.getEntry(g.start_ + k);
+            ASSERT_EQ(k, e->node_);
+            ASSERT_EQ(k % 32, e->ix_);
+            ASSERT_EQ(k / 32, e->iy_);
+            ASSERT_EQ(linkCond(500000.0, 200.0, resM, 100.0), e->cond_);
+        }
+    }
+}
+
+TEST(FdmVia, NoViaZoneGivesNoGroup)
+{
+    Net net(4, {1}, 1, 1, 1);
+    net.addMetal(0, 0, 0);
+    net.addMetal(0, 4, 0);
+    addRect(net.metalGeo(0), 1.0, 0, 0, 8, 4);
+    const FdmInfo& info = net.finish();
+    FdmSplit split;
+    FdmVia via(info, split);
+    via.fill();
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 0}), groupIds(via, 2));
+}
+
+TEST(FdmViaDeathTest, ViaZoneWithoutMetalZoneIsRefused)
+{
+    Net net(4, {1, 1}, 1, 1, 1);
+    uint32_t bottom = net.addMetal(0, 0, 0);
+    net.addVia(0, 0, bottom, MAX32);
+    addRect(net.metalGeo(bottom), 1.0, 0, 0, 4, 4);
+    addRect(net.viaGeo(0), 1.0, 0, 0, 4, 4);
+    const FdmInfo& info = net.finish();
+    FdmSplit split;
+    EXPECT_DEATH(FdmVia(info, split), "info.checkViaZones\\(badZone\\) == FdmInfo::VIA_OK");
+}
+
+}  // namespace
