@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "parser/PsrData.h"
+#include "parser/PsrTech.h"
+#include "tests/parser/PsrTestFiles.h"
+
+namespace {
+
+const char* const METAL =
+    "metal name:M1 sheet_r:0.08 thickness:350 dielectric:3.9 "
+    "min_width:100 min_spacing:120\n";
+
+// Parses text as a tech file into data with the given coefficients.
+void parseTech(PsrData& data, const std::string& text, const PsrCoef& coef = PsrCoef())
+{
+    PsrTech tech(data);
+    tech.setCoef(coef);
+    tech.parse(psrWriteFile("tech", text).c_str());
+}
+
+PsrCoef coefAt(double t)
+{
+    PsrCoef coef;
+    coef.t_ = t;
+    return coef;
+}
+
+// A metal record with the given sheet resistance field (key and value).
+std::string metalWith(const std::string& sheet, const std::string& thick = "thickness:400")
+{
+    return "metal name:M1 " + sheet + " " + thick + " diel:3.9 width:100 space:100\n";
+}
+
+}  // namespace
+
+TEST(PsrTech, MetalRecordFillsEveryField)
+{
+    PsrData data;
+    parseTech(data, METAL);
+    ASSERT_EQ(1u, data.getMetals().size());
+    const PsrLayer& m = data.getMetals()[0];
+    EXPECT_STREQ("M1", m.name_);
+    EXPECT_EQ(350, m.thickness_);
+    EXPECT_EQ(35.714285714285715, m.eps_);
+    EXPECT_EQ(3.9, m.dielEps_);
+    EXPECT_EQ(50u, m.gridDx_);
+    EXPECT_EQ(350u, m.gridDz_);
+    EXPECT_EQ(350u, m.zoneDz_);
+    EXPECT_EQ(0u, m.numZones_);
+    EXPECT_EQ(0u, data.getVias().size());
+    EXPECT_EQ(0u, data.getOrigMetal(0).getNumPoint());
+    EXPECT_EQ(nullptr, data.accessFinalMetals()[0]);
+}
+
+TEST(PsrTech, SingleResistanceFollowsTheRunTemperature)
+{
+    PsrData data;
+    parseTech(data, METAL, coefAt(125.0));
+    EXPECT_EQ(25.01000400160064, data.getMetals()[0].eps_);
+}
+
+TEST(PsrTech, OddThicknessMovesAwayFromZero)
+{
+    const struct { const char* text; int thickness; } cases[] = {
+        {"thickness:351", 352}, {"thickness:-351", -352}, {"thickness:350", 350},
+        {"thickness:1", 2}, {"thickness:0", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PsrData data;
+        parseTech(data, metalWith("sheet_r:0.08", c.text));
+        EXPECT_EQ(c.thickness, data.getMetals()[0].thickness_);
+        EXPECT_EQ(static_cast<uint32_t>(c.thickness), data.getMetals()[0].zoneDz_);
+    }
+}
+
+TEST(PsrTech, ProvisionalPitchIsHalfTheSmallerDimensionUnsigned)
+{
+    const struct { const char* ws; uint32_t pitch; uint32_t gridDxy; } cases[] = {
+        {"width:100 space:120", 50, 1},
+        {"width:101 space:150", 50, 1},
+        {"width:120 space:100", 50, 1},
+        {"width:-2 space:100", 50, 1},  // -2 compares as 4294967294
+        {"width:100 space:100", 25, 2},
+        {"width:1 space:1", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ws);
+        PsrData data;
+        PsrCoef coef;
+        coef.gridDxy_ = c.gridDxy;
+        parseTech(data,
+                  std::string("metal name:M1 r:0.08 thickness:350 diel:3.9 ") + c.ws,
+                  coef);
+        EXPECT_EQ(c.pitch, data.getMetals()[0].gridDx_);
+    }
+}
+
+TEST(PsrTech, TemperatureTableIsInterpolatedWithoutTheLinearFactor)
+{
+    const struct { double t; double r; } cases[] = {
+        {75.0, 0.08 + (75.0 - 25.0) * (0.1 - 0.08) / (125.0 - 25.0)},
+        {25.0, 0.08},
+        {125.0, 0.08 + (125.0 - 25.0) * (0.1 - 0.08) / (125.0 - 25.0)},
+        {0.0, 0.08 + (0.0 - 25.0) * (0.1 - 0.08) / (125.0 - 25.0)},  // first segment extended
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        PsrData data;
+        parseTech(data, metalWith("temperature_r:25 0.08 125 0.1"), coefAt(c.t));
+        EXPECT_EQ(1000.0 / (400.0 * c.r), data.getMetals()[0].eps_);
+    }
+    EXPECT_DOUBLE_EQ(0.09, cases[0].r);
+    EXPECT_DOUBLE_EQ(0.075, cases[3].r);
+}
+
+TEST(PsrTech, TemperatureTableChoosesTheSegmentThatReachesTheTemperature)
+{
+    PsrData data;
+    parseTech(data, metalWith("temperature_r:0 0.1 50 0.2 100 0.4"), coefAt(75.0));
+    EXPECT_EQ(1000.0 / (400.0 * (0.2 + 25.0 * 0.2 / 50.0)), data.getMetals()[0].eps_);
+}
+
+TEST(PsrTech, TemperatureTableNeedsExactlyOneBlankBeforeItsKey)
+{
+    // two blanks, or a carriage return and line feed: a single value, the
+    // first temperature, with the linear factor
+    const double single = 1000.0 / (400.0 * 25.0) / ((75.0 - 25.0) * 0.00428 + 1.0);
+    const double table = 1000.0 / (400.0 * (0.08 + 50.0 * (0.1 - 0.08) / 100.0));
+    const struct { const char* text; double eps; } cases[] = {
+        {"metal name:M1  temperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100", single},
+        {"metal name:M1\r\ntemperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100", single},
+        {"metal name:M1\ntemperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100", table},
+        {"metal name:M1 temperature_r:25 0.08 125 0.1\nthickness:400 d:1 w:100 s:100", table},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PsrData data;
+        parseTech(data, c.text, coefAt(75.0));
+        ASSERT_EQ(1u, data.getMetals().size());
+        EXPECT_EQ(c.eps, data.getMetals()[0].eps_);
+        EXPECT_EQ(400, data.getMetals()[0].thickness_);
+        EXPECT_EQ(50u, data.getMetals()[0].gridDx_);
+    }
+}
+
+TEST(PsrTech, ViaRecordFillsEveryFieldAndIsConnected)
+{
+    PsrData data;
+    parseTech(data,
+              std::string(METAL) +
+                  "metal name:M2 sheet_r:0.04 thickness:600 diel:3.9 width:200 space:200\n"
+                  "via name:V1 bottom:M1 top:M2 cut:100X120 res:2 thickness:500 diel:4.2\n");
+    ASSERT_EQ(1u, data.getVias().size());
+    const PsrViaLayer& v = data.getVias()[0];
+    EXPECT_STREQ("V1", v.name_);
+    EXPECT_STREQ("M1", v.bottom_);
+    EXPECT_STREQ("M2", v.top_);
+    EXPECT_EQ(500, v.thickness_);
+    EXPECT_EQ(20.833333333333332, v.eps_);
+    EXPECT_EQ(4.2, v.dielEps_);
+    EXPECT_EQ(0u, v.bottomId_);
+    EXPECT_EQ(1u, v.topId_);
+    EXPECT_EQ(0u, data.getOrigVia(0).getNumPoint());
+    EXPECT_EQ(nullptr, data.accessFinalVias()[0]);
+}
+
+TEST(PsrTech, ViaTableAndTemperatureFactor)
+{
+    const std::string metals =
+        "metal name:M1 r:1 thickness:400 d:1 w:100 s:100\n"
+        "metal name:M2 r:1 thickness:400 d:1 w:100 s:100\n";
+    PsrData single;
+    parseTech(single, metals + "via name:V1 b:M2 t:M1 cut:10X10 res:2 thickness:500 d:4\n",
+              coefAt(125.0));
+    EXPECT_EQ(1000.0 * 500.0 / (10.0 * 2.0 * 10.0) / 1.428, single.getVias()[0].eps_);
+    EXPECT_EQ(1u, single.getVias()[0].bottomId_);
+    EXPECT_EQ(0u, single.getVias()[0].topId_);
+
+    PsrData table;
+    parseTech(table,
+              metals + "via name:V1 b:M1 t:M2 cut:10X20 temperature_r:25 2 125 4 thickness:500 d:4\n",
+              coefAt(75.0));
+    EXPECT_EQ(1000.0 * 500.0 / (10.0 * 3.0 * 20.0), table.getVias()[0].eps_);
+}
+
+TEST(PsrTech, DatabaseUnitRecordScalesEveryConductivity)
+{
+    const std::string body = std::string(METAL) +
+        "metal name:M2 r:0.04 thickness:600 d:1 w:200 s:200\n"
+        "via name:V1 b:M1 t:M2 cut:100X120 res:2 thickness:500 d:4\n";
+    PsrData plain, d1000, d2000, dBlank;
+    parseTech(plain, body);
+    parseTech(d1000, "dbu:1000\n" + body);
+    parseTech(d2000, "dbu:2000\n" + body);
+    parseTech(dBlank, "dbu: 2000\n" + body);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(plain.getMetals()[i].eps_, d1000.getMetals()[i].eps_);
+        EXPECT_EQ(2.0 * plain.getMetals()[i].eps_, d2000.getMetals()[i].eps_);
+        EXPECT_EQ(0.0, dBlank.getMetals()[i].eps_);
+    }
+    EXPECT_EQ(2.0 * plain.getVias()[0].eps_, d2000.getVias()[0].eps_);
+    EXPECT_EQ(0.0, dBlank.getVias()[0].eps_);
+    EXPECT_EQ(2u, dBlank.getMetals().size());
+}
+
+TEST(PsrTech, LowerCaseMOrVOutsideARecordStartsOne)
+{
+    // the m of "remark" opens a metal record whose name is the value after
+    // the next colon; the fields then pair up with what follows
+    PsrData data;
+    parseTech(data, "REMARK m:X1 sheet:0.5 t:200 d:3 w:40 s:60\n" + std::string(METAL));
+    ASSERT_EQ(2u, data.getMetals().size());
+    EXPECT_STREQ("X1", data.getMetals()[0].name_);
+    EXPECT_EQ(20u, data.getMetals()[0].gridDx_);
+    EXPECT_STREQ("M1", data.getMetals()[1].name_);
+
+    // upper-case M and V start nothing, nor do other bytes between records
+    PsrData upper;
+    parseTech(upper, "TECH: METAL AND VIA LAYERS 1 2 3\n" + std::string(METAL));
+    ASSERT_EQ(1u, upper.getMetals().size());
+    EXPECT_EQ(0u, upper.getVias().size());
+}
+
+TEST(PsrTech, RecordsKeepFileOrderAndTheLastFieldMayEndTheFile)
+{
+    PsrData data;
+    parseTech(data,
+              "via name:V1 b:A t:B cut:1X1 res:1 thickness:2 d:1\r\n"
+              "metal name:A r:1 thickness:2 d:1 w:10 s:10\r\n"
+              "metal name:B r:1 thickness:2 d:1 w:30 s:30");
+    ASSERT_EQ(2u, data.getMetals().size());
+    EXPECT_STREQ("A", data.getMetals()[0].name_);
+    EXPECT_STREQ("B", data.getMetals()[1].name_);
+    EXPECT_EQ(15u, data.getMetals()[1].gridDx_);
+    EXPECT_EQ(0u, data.getVias()[0].bottomId_);
+    EXPECT_EQ(1u, data.getVias()[0].topId_);
+}
+
+TEST(PsrTech, LaterMetalOfTheSameNameTakesTheVia)
+{
+    PsrData data;
+    parseTech(data,
+              "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
+              "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
+              "via name:V1 b:M1 t:M1 cut:1X1 res:1 thickness:2 d:1\n");
+    EXPECT_EQ(1u, data.getVias()[0].bottomId_);
+    EXPECT_EQ(1u, data.getVias()[0].topId_);
+}
+
+TEST(PsrTech, NameOfTwentyNineBytesIsKept)
+{
+    const std::string name(29, 'N');
+    PsrData data;
+    parseTech(data, "metal name:" + name + " r:1 thickness:2 d:1 w:10 s:10");
+    EXPECT_EQ(name, data.getMetals()[0].name_);
+}
+
+TEST(PsrTech, EmptyFileOrOneWithoutRecordsGivesNoLayers)
+{
+    for (const char* text : {"", "\r\n", "TECH 1 2 3\n"}) {
+        PsrData data;
+        parseTech(data, text);
+        EXPECT_EQ(0u, data.getMetals().size());
+        EXPECT_EQ(0u, data.getVias().size());
+    }
+}
+
+TEST(PsrTech, CellsPerZoneAreCheckedBeforeTheFileIsOpened)
+{
+    const std::string missing = psrTestPath("missing");
+    auto parseMissing = [&](uint32_t nx, uint32_t nz) {
+        PsrData data;
+        PsrTech tech(data);
+        PsrCoef coef;
+        coef.zoneNxy_ = nx;
+        coef.zoneNz_ = nz;
+        tech.setCoef(coef);
+        tech.parse(missing.c_str());
+    };
+    const char* const many = "-E-: Too many grids in one zone, please reset the coefficients.";
+    const char* const few = "-E-: Too few grids in one zone, please reset the coefficients.";
+    const char* const open = "-E-: Unable to open tech file.";
+    EXPECT_INPUT_ERROR(parseMissing(33, 1), many);
+    EXPECT_INPUT_ERROR(parseMissing(32, 2), many);
+    EXPECT_INPUT_ERROR(parseMissing(65536, 1), many);  // 65536^2 wraps in 32 bits
+    EXPECT_INPUT_ERROR(parseMissing(32, 1), open);
+    EXPECT_INPUT_ERROR(parseMissing(2, 1), open);
+    EXPECT_INPUT_ERROR(parseMissing(1, 1), few);
+    EXPECT_INPUT_ERROR(parseMissing(0, 1), few);
+    EXPECT_INPUT_ERROR(parseMissing(8, 0), few);
+}
+
+TEST(PsrTech, BadRecordsEndTheRunWithAMessage)
+{
+    const std::string metals =
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
+        "metal name:M2 r:1 thickness:2 d:1 w:10 s:10\n";
+    const struct { std::string text; const char* msg; } cases[] = {
+        {"metal name:" + std::string(30, 'N') + " r:1 thickness:2 d:1 w:10 s:10",
+         "-E-: Layer name is longer than 29 characters."},
+        {metals + "via name:V1 b:M1 t:" + std::string(30, 'T') + " cut:1X1 r:1 t:2 d:1",
+         "-E-: Layer name is longer than 29 characters."},
+        {"metal name:M1 sheet_r:0.08 thickness:350", "-E-: Tech file ends inside a record."},
+        {"metal name:M1 sheet_r:0.08 thickness:350 d:1 w:10 s", "-E-: Tech file ends inside a record."},
+        {"metal", "-E-: Tech file ends inside a record."},
+        {"dbu 1000\n", "-E-: Tech file ends inside a record."},
+        {"remark with an m and no colon", "-E-: Tech file ends inside a record."},
+        {metalWith("temperature_r:25 0.08 125 0.1", "Thickness:400"),
+         "-E-: Tech file ends inside a record."},
+        {"metal name:M1 temperature_r:25 0.08 125", "-E-: Tech file ends inside a record."},
+        {metalWith("temperature_r:25 0.08"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {"metal name:M1 temperature_r:thickness:400 d:1 w:10 s:10",
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {metalWith("temperature_r:125 0.1 25 0.08"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {metalWith("temperature_r:25 0.08 25 0.1"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {metalWith("temperature_r:-40 0.06 20 0.08"),
+         "-E-: Temperature is above the last one of a temperature table."},
+        {metals + "via name:V1 b:M1 t:M2 cut:100x120 res:2 thickness:500 d:4",
+         "-E-: Via cut size has no X between its two sizes."},
+        {metals + "via name:V1 b:M1 t:M2 cut:X120 res:2 thickness:500 d:4",
+         "-E-: Via cut size has no X between its two sizes."},
+        {metals + "via name:V1 b:M1 t:M2 cut: res:2 thickness:500 d:4",
+         "-E-: Via cut size has no X between its two sizes."},
+        {metals + "via name:V1 b:M1 t:M3 cut:1X1 res:2 thickness:500 d:4",
+         "-E-: Via layer names a metal layer that is not in tech file."},
+        {"via name:V1 b:M1 t:M1 cut:1X1 res:2 thickness:500 d:4",
+         "-E-: Via layer names a metal layer that is not in tech file."},
+        {metalWith("r:1", "thickness:2147483647"), "-E-: Value out of range in tech file."},
+        {metalWith("r:1", "thickness:99999999999"), "-E-: Value out of range in tech file."},
+        {"dbu:99999999999\n", "-E-: Value out of range in tech file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseTech(data, c.text, coefAt(25.0));
+            },
+            c.msg);
+    }
+}
+
+TEST(PsrTech, MissingFileIsReported)
+{
+    EXPECT_INPUT_ERROR(
+        {
+            PsrData data;
+            PsrTech tech(data);
+            tech.parse(psrTestPath("missing").c_str());
+        },
+        "-E-: Unable to open tech file.");
+}
