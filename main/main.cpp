@@ -7,10 +7,7 @@
 #include <cstring>
 #include <iostream>
 
-#if __has_include("main/MainExtract.h")
 #include "main/MainExtract.h"
-#define TARVEX_HAS_RUN 1
-#endif
 
 int main(int argc, char** argv)
 {
@@ -21,9 +18,7 @@ int main(int argc, char** argv)
     setrlimit(RLIMIT_CORE, &noCore);
 
     if (argc > 2) {
-#ifdef TARVEX_HAS_RUN
         MainExtract::calcRididaVuvIes(argc, argv);
-#endif
         return 0;
     }
     if (argc == 2) {

@@ -1,0 +1,143 @@
+// The road of one run: options, tech file, net polygon file, zone
+// division, model description, grid file, fill, reduction, result line.
+#include "main/MainExtract.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "fdm/FdmInfo.h"
+#include "fdm/FdmSolver.h"
+#include "parser/PsrData.h"
+#include "parser/PsrDivider.h"
+#include "parser/PsrError.h"
+#include "parser/PsrPoly.h"
+#include "parser/PsrTech.h"
+#include "parser/PsrTrans2Fdm.h"
+
+namespace {
+
+// The temperature of a -t option: a decimal real at the start of text, 0.0
+// when there is none.
+double readReal(cchar* text)
+{
+    // copy the longest decimal number at the start: blanks, sign, digits,
+    // a point, digits, an exponent; hexadecimal, inf and nan are no
+    // decimal reals and read as 0.0
+    cchar* p = text;
+    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    std::string number;
+    if (*p == '+' || *p == '-') {
+        number += *p++;
+    }
+    vuint32 digits = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        number += *p++;
+        ++digits;
+    }
+    if (*p == '.') {
+        number += *p++;
+        while (std::isdigit(static_cast<unsigned char>(*p))) {
+            number += *p++;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return 0.0;
+    }
+    if (*p == 'e' || *p == 'E') {
+        cchar* q = p + 1;
+        if (*q == '+' || *q == '-') {
+            ++q;
+        }
+        if (std::isdigit(static_cast<unsigned char>(*q))) {
+            while (p != q) {
+                number += *p++;
+            }
+            while (std::isdigit(static_cast<unsigned char>(*p))) {
+                number += *p++;
+            }
+        }
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
+// The cells per zone side of a bare argument: a decimal integer at the start
+// of text (blanks and a sign allowed), 0 when there is none; values outside
+// 0 .. MAX32 read as MAX32, which the tech parser refuses as too many.
+uint32 readCount(cchar* text)
+{
+    errno = 0;
+    long long value = std::strtoll(text, nullptr, 10);
+    if (errno == ERANGE || value < 0 || value > static_cast<long long>(MAX32)) {
+        return MAX32;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+// Applies argv[first] .. argv[argc - 1] to coef, left to right: -t<number>
+// the temperature, -g the grid file, any other argument beginning with a
+// hyphen is ignored, any other argument is the cells per zone side (the
+// last one wins).
+void applyOptions(PsrCoef& coef, int argc, char** argv, int first)
+{
+    for (int i = first; i < argc; ++i) {
+        cchar* arg = argv[i];
+        if (arg[0] != '-') {
+            coef.zoneNxy_ = readCount(arg);
+        } else if (arg[1] == 't') {
+            coef.t_ = readReal(arg + 2);
+        } else if (arg[1] == 'g') {
+            coef.outputGrid = true;
+        }
+    }
+}
+
+} // namespace
+
+void MainExtract::calcRididaVuvIes(int argc, char** argv)
+{
+    PsrCoef coef;
+    applyOptions(coef, argc, argv, 3);
+
+    PsrData data;
+    PsrTech tech(data);
+    tech.setCoef(coef);
+    tech.parse(argv[1]);
+
+    PsrPoly poly(data);
+    poly.parse(argv[2], coef.zoneNxy_);
+
+    PsrDivider divider(data);
+    divider.divide(coef);
+
+    PsrTrans2Fdm transformer(data);
+    FdmInfo info;
+    transformer.trans(info, coef);
+
+    // a net whose metal holds no conductor has nothing to solve, and via
+    // zones must land on the zone grids of their metals
+    if (!FdmSolver::canSolve(info)) {
+        PsrError::print(PsrError::NO_METAL);
+    }
+    vuint32 zone = 0;
+    if (info.checkViaZones(zone) != FdmInfo::VIA_OK) {
+        std::cout << "-E-: Via grid does not fit the zone grid of its metal layers." << std::endl;
+        std::exit(1);
+    }
+
+    if (coef.outputGrid) {
+        data.outputGridSize(argv[2]);
+    }
+
+    FdmSolver solver(info);
+    solver.fillMatrix();
+    cdouble g = solver.solve();
+    std::cout << "res=" << 1.0 / g << std::endl;
+}
