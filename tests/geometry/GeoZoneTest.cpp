@@ -169,7 +169,7 @@ TEST(GeoZoneDeathTest, BboxOfZoneWithoutPointsFailsAssertion)
 {
     GeoZone z;
     int b[4];
-    EXPECT_DEATH(z.calcBbox(b), "n > 0");
+    EXPECT_DEATH(z.calcBbox(b), "void GeoZone::calcBbox\\(int\\*\\).*n > 0");
 }
 
 TEST(GeoZone, InitEmptiesGeometryAndKeepsBounds)
