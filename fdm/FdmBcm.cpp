@@ -226,6 +226,8 @@ void FdmBcm::reduct()
 {
     assert(portClot_ + 2 == matrix_.getNumClot());
 
+    dropFloating();
+
     // every clot below the port clots forms its diagonal and drops the
     // nodes without coupling
     for (vuint32 i = 0; i < portClot_; ++i) {
@@ -256,6 +258,82 @@ void FdmBcm::reduct()
     for (vuint32 i = numEdge; i < viaClot_; ++i) {
         if (matrix_.getClotSize(i) > 0 && matrix_.getNumNbr(i) > 0) {
             eliminateClot(i);
+        }
+    }
+}
+
+void FdmBcm::dropFloating()
+{
+    uint32 numClot = portClot_ + 2;
+
+    // node n of clot c is node offset[c] + n of the whole net
+    BsArray<vuint32> offset;
+    offset.setSize(numClot + 1);
+    offset[0] = 0;
+    for (vuint32 c = 0; c < numClot; ++c) {
+        offset[c + 1] = offset[c] + matrix_.getClotSize(c);
+    }
+    BsArray<unsigned char> reached;
+    reached.setSize(offset[numClot]);
+    for (vuint32 i = 0; i < offset[numClot]; ++i) {
+        reached[i] = 0;
+    }
+
+    // breadth-first from the two port nodes over the non-zero couplings;
+    // every node enters the queue once, as (clot, node in clot)
+    BsArray<vpair32> queue;
+    queue.setSize(offset[numClot]);
+    vuint32 tail = 0;
+    for (vuint32 p = portClot_; p < numClot; ++p) {
+        reached[offset[p]] = 1;
+        queue[tail++] = vpair32(p, 0);
+    }
+    for (vuint32 head = 0; head < tail; ++head) {
+        uint32 c = queue[head].first;
+        uint32 r = queue[head].second;
+        uint32 n = matrix_.getClotSize(c);
+        const double* self = matrix_.accessSelf(matrix_.getClot(c)) + r * ceil2(n); // row r
+        for (vuint32 k = 0; k < n; ++k) {
+            if (self[k] != 0.0 && reached[offset[c] + k] == 0) {
+                reached[offset[c] + k] = 1;
+                queue[tail++] = vpair32(c, k);
+            }
+        }
+        const BsVector<MatNbr>& nbrs = matrix_.getNbrs(c);
+        for (vuint32 i = 0; i < nbrs.size(); ++i) {
+            uint32 p = nbrs[i].id_;
+            uint32 m = matrix_.getClotSize(p);
+            const double* row = nbrs[i].block_ + r * ceil2(m); // row r toward p
+            for (vuint32 k = 0; k < m; ++k) {
+                if (row[k] != 0.0 && reached[offset[p] + k] == 0) {
+                    reached[offset[p] + k] = 1;
+                    queue[tail++] = vpair32(p, k);
+                }
+            }
+        }
+    }
+
+    // clear the rows of the nodes left over; no reached row holds a coupling
+    // toward them, so their diagonals come out 0 and compaction drops them
+    for (vuint32 c = 0; c < portClot_; ++c) {
+        uint32 n = matrix_.getClotSize(c);
+        double* self = matrix_.accessSelf(matrix_.getClot(c));
+        const BsVector<MatNbr>& nbrs = matrix_.getNbrs(c);
+        for (vuint32 r = 0; r < n; ++r) {
+            if (reached[offset[c] + r] != 0) {
+                continue;
+            }
+            double* row = self + r * ceil2(n);
+            for (vuint32 k = 0; k < n; ++k) {
+                row[k] = 0.0;
+            }
+            for (vuint32 i = 0; i < nbrs.size(); ++i) {
+                uint32 m = matrix_.getClotSize(nbrs[i].id_);
+                row = nbrs[i].block_ + r * ceil2(m);
+                for (vuint32 k = 0; k < m; ++k) {
+                    row[k] = 0.0;
+                }
+            }
         }
     }
 }

@@ -46,10 +46,11 @@ public:
     // into the global blocks. Must follow setMap() of the same zone.
     void import(const MatSparse& sparse);
 
-    // Compacts every clot below the port clots, then eliminates the via
-    // clots, the edge clots in ascending order, each followed by the corner
-    // clots that hang on it, and last every corner clot that still has
-    // neighbours. Runs once, after the last import().
+    // Clears the couplings of every node that no port reaches (a floating
+    // piece of conductor), compacts every clot below the port clots, then
+    // eliminates the via clots, the edge clots in ascending order, each
+    // followed by the corner clots that hang on it, and last every corner
+    // clot that still has neighbours. Runs once, after the last import().
     void reduct();
 
     // The conductance between the two ports after reduct(): the mean of
@@ -83,6 +84,11 @@ private:
             maxEdge = static_cast<int>(edge);
         }
     }
+    // Zeroes the block rows of every node that no chain of non-zero
+    // couplings joins to a port node, so that compaction drops it: a piece
+    // of conductor that touches nothing leading to a port would otherwise
+    // leave a singular block behind and turn the result into NaN.
+    void dropFloating();
     // Eliminates one clot of the reduction (and records it in order_).
     void eliminateClot(uint32 clot);
 

@@ -336,6 +336,48 @@ TEST_F(FdmBcmTest, CornersThatHangOnNoEdgeAreEliminatedLast)
     EXPECT_NEAR(bcm.getPortCoeff(), 6.0 / 11.0, 1e-15);
 }
 
+TEST_F(FdmBcmTest, NodesThatNoPortReachesAreDroppedBeforeTheReduction)
+{
+    // the left edge clot holds node 5 on the path between the ports and the
+    // pair 10 - 15, which couples to nothing else: a singular part of its
+    // self block unless the pair is dropped
+    FdmInfo info;
+    buildModel(info, 4, ONE_ZONE);
+    FdmSplit spliter;
+    FdmVia vias(info, spliter);
+    vias.fill();
+    FdmBcm bcm(info);
+    uint32 nn = info.getNn();
+    std::vector<uint32_t> sizes;
+    for (vuint32 i = 0; i < bcm.getPortClot() + 2; ++i) {
+        sizes.push_back(bcm.getMatrix().getClotSize(i));
+    }
+    DenseNet dense(sizes);
+    MatSparse sparse;
+    sparse.init(bcm.setMap(vias, 0));
+    const uint32_t path[] = {nn, 0, 5, 1, 2, 3, 4, 9, 14, 19, 24, nn + 1};
+    std::vector<Link> links;
+    Values values;
+    for (size_t k = 0; k + 1 < sizeof(path) / sizeof(path[0]); ++k) {
+        links.push_back({path[k], path[k + 1], values.next()});
+    }
+    links.push_back({10, 15, 1.0});
+    for (const Link& l : links) {
+        sparse.newMutual(l.a, l.b, l.v);
+        sparse.newMutual(l.b, l.a, l.v);
+        pair16 ma = localMap(bcm)[l.a];
+        pair16 mb = localMap(bcm)[l.b];
+        dense.add(clotMap(bcm)[ma.first], ma.second, clotMap(bcm)[mb.first], mb.second, l.v);
+        dense.add(clotMap(bcm)[mb.first], mb.second, clotMap(bcm)[ma.first], ma.second, l.v);
+    }
+    bcm.import(sparse);
+    bcm.reduct();
+    uint32 p = bcm.getPortClot();
+    double expect = dense.portCond(p, p + 1);
+    EXPECT_GT(expect, 0.0);
+    EXPECT_NEAR(bcm.getPortCoeff(), expect, 1e-12 * expect);
+}
+
 TEST_F(FdmBcmTest, CouplingsLandInTheBlocksOfTheirClots)
 {
     FdmInfo info;
