@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "parser/PsrData.h"
+#include "parser/PsrPoly.h"
+#include "parser/PsrTech.h"
+#include "tests/parser/PsrTestFiles.h"
+
+namespace {
+
+// M1: pitch 50, thickness 400; M2: pitch 100; V1 joins them. M0 has no
+// conductivity (thickness 0).
+const char* const TECH =
+    "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100\n"
+    "metal name:M2 sheet_r:0.04 thickness:600 d:1 w:200 s:200\n"
+    "via name:V1 b:M1 t:M2 cut:10X10 res:2 thickness:500 d:1\n"
+    "metal name:M0 sheet_r:0.04 thickness:0 d:1 w:200 s:200\n";
+
+const char* const SQUARE = "M1 (0,0)(100,0)(100,100)(0,100)\r\n";
+const char* const PORTS = "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n";
+
+void parseFiles(PsrData& data, const std::string& poly, double t = 25.0, uint32_t nx = 32)
+{
+    PsrCoef coef;
+    coef.t_ = t;
+    PsrTech tech(data);
+    tech.setCoef(coef);
+    tech.parse(psrWriteFile("tech", TECH).c_str());
+    PsrPoly parser(data);
+    parser.parse(psrWriteFile("net.txt", poly).c_str(), nx);
+}
+
+std::string polys(const GeoZone& zone)
+{
+    ::testing::internal::CaptureStdout();
+    zone.outputPoly();
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// The slab integral of the zone's polygons between x = 0 and x = 100, the
+// same for a reference zone holding the square with conductivity eps.
+double slab(GeoZone& zone)
+{
+    const int bound[4] = {0, 100, 0, 100};
+    zone.setBound(bound);
+    return zone.calcEps();
+}
+
+double squareSlab(double eps, int side)
+{
+    GeoZone ref;
+    ref.newPoly(eps);
+    ref.addPoint(0, 0);
+    ref.addPoint(side, 0);
+    ref.addPoint(side, side);
+    ref.addPoint(0, side);
+    ref.finishPoly();
+    return slab(ref);
+}
+
+std::string ports(const GeoZone& zone)
+{
+    const GeoPort& p = zone.getPort0();
+    return std::to_string(zone.getNumPort()) + ": (" + std::to_string(p.p0_.x_) + "," +
+           std::to_string(p.p0_.y_) + ")(" + std::to_string(p.p1_.x_) + "," +
+           std::to_string(p.p1_.y_) + ") id " + std::to_string(p.portId_);
+}
+
+}  // namespace
+
+TEST(PsrPoly, MetalPolygonTakesTheMetalConductivity)
+{
+    PsrData data;
+    parseFiles(data, std::string(SQUARE) + PORTS);
+    GeoZone& m1 = data.accessOrigMetal(0);
+    EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(m1));
+    EXPECT_EQ(squareSlab(data.getMetals()[0].eps_, 100), slab(m1));
+    EXPECT_EQ("2: (0,0)(0,100) id 0", ports(m1));
+    EXPECT_EQ(0u, data.getOrigMetal(1).getNumPoint());
+    EXPECT_EQ(0u, data.getOrigVia(0).getNumPoint());
+}
+
+TEST(PsrPoly, SheetResistanceOptionSetsTheConductivityWithoutTemperature)
+{
+    for (double t : {25.0, 125.0}) {
+        SCOPED_TRACE(t);
+        PsrData data;
+        parseFiles(data, std::string("M1 sheet_r 0.05 (0,0)(100,0)(100,100)(0,100)\r\n") + PORTS, t);
+        EXPECT_EQ(squareSlab(50.0, 100), slab(data.accessOrigMetal(0)));
+    }
+    // any other option word is ignored
+    PsrData data;
+    parseFiles(data, std::string("M1 option (0,0)(100,0)(100,100)(0,100)\r\n") + PORTS);
+    EXPECT_EQ(squareSlab(data.getMetals()[0].eps_, 100), slab(data.accessOrigMetal(0)));
+}
+
+TEST(PsrPoly, FirstNumberAfterTheMetalNameIsTheOptionWord)
+{
+    // "0" right after the name is read as the option word, so the numbers
+    // pair up one place later
+    PsrData data;
+    parseFiles(data, std::string("M1 0 0 0 100 0 100 100 0 100\r\n") + PORTS);
+    EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(data.getOrigMetal(0)));
+}
+
+TEST(PsrPoly, ViaPolygonTakesTheViaConductivityAndReadsNoOption)
+{
+    PsrData data;
+    parseFiles(data, std::string(SQUARE) + "V1 0 0 10 0 10 10 0 10\r\n" + PORTS);
+    GeoZone& v1 = data.accessOrigVia(0);
+    EXPECT_EQ("METAL (0,0)(10,0)(10,10)(0,10)\n", polys(v1));
+    EXPECT_EQ(squareSlab(data.getVias()[0].eps_, 10), slab(v1));
+}
+
+TEST(PsrPoly, PortRecordsAreNumberedInFileOrder)
+{
+    PsrData data;
+    parseFiles(data, std::string(SQUARE) + "M2 (0,0)(100,0)(100,100)(0,100)\r\n"
+                         "PORT M1 (0,0)(0,100)\r\nPORT M2 (100,0)(100,100)\r\n");
+    EXPECT_EQ("1: (0,0)(0,100) id 0", ports(data.getOrigMetal(0)));
+    EXPECT_EQ("1: (100,0)(100,100) id 1", ports(data.getOrigMetal(1)));
+}
+
+TEST(PsrPoly, PortSegmentFollowsItsMetalName)
+{
+    PsrData data;
+    parseFiles(data, std::string(SQUARE) + "PORT M1 (0,5)(0,15)\r\nPORT M1 (100,0)(100,100)\r\n");
+    EXPECT_EQ("2: (0,5)(0,15) id 0", ports(data.getOrigMetal(0)));
+}
+
+TEST(PsrPoly, OnePortRecordMayHoldSegmentsOnSeveralMetals)
+{
+    PsrData data;
+    parseFiles(data, std::string(SQUARE) + "M2 (0,0)(100,0)(100,100)(0,100)\r\n"
+                         "PORT M1 (0,0)(0,100) M2 (0,0)(0,100) 12 words skipped\r\n"
+                         "PORT M1 (100,0)(100,100)\r\n");
+    EXPECT_EQ("2: (0,0)(0,100) id 0", ports(data.getOrigMetal(0)));
+    EXPECT_EQ("1: (0,0)(0,100) id 0", ports(data.getOrigMetal(1)));
+}
+
+TEST(PsrPoly, LineFeedAfterAParenthesisEndsARecordLikeCrLf)
+{
+    const std::string crlf = std::string(SQUARE) + "M2 (0,0)(100,0)(100,100)(0,100)\r\n"
+                             "PORT M1 (0,0)(0,100)\r\nPORT M2 (100,0)(100,100)\r\n";
+    std::string lf;
+    for (char c : crlf) {
+        if (c != '\r') {
+            lf += c;
+        }
+    }
+    PsrData a;
+    parseFiles(a, crlf);
+    PsrData b;
+    parseFiles(b, lf);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(polys(a.getOrigMetal(i)), polys(b.getOrigMetal(i)));
+        EXPECT_EQ(ports(a.getOrigMetal(i)), ports(b.getOrigMetal(i)));
+    }
+}
+
+TEST(PsrPoly, LineFeedAfterABareNumberContinuesTheRecord)
+{
+    const std::string ports = "PORT M1 (0,0)(0,100)\nPORT M1 (50,0)(50,100)\n";
+    // the record runs on into the next line
+    PsrData lf;
+    parseFiles(lf, ports + "M1 x 0 0 100 0\n100 100 0 100\n");
+    EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(lf.getOrigMetal(0)));
+
+    // carriage return and line feed end it: two points make no polygon, and
+    // the numbers of the next line are skipped
+    PsrData crlf;
+    parseFiles(crlf, ports + "M1 x 0 0 100 0\r\n100 100 0 100\r\nM1 (0,0)(50,0)(50,100)(0,100)\r\n");
+    EXPECT_EQ("METAL (0,0)(50,0)(50,100)(0,100)\n", polys(crlf.getOrigMetal(0)));
+}
+
+TEST(PsrPoly, ZeroByteAfterTheDataEndsTheLastRecord)
+{
+    PsrData a;
+    parseFiles(a, std::string("PORT M1 (0,0)(0,100)\nPORT M1 (100,0)(100,100)\n") +
+                      "M1 (0,0)(100,0)(100,100)(0,100)");
+    EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(a.getOrigMetal(0)));
+    PsrData b;
+    parseFiles(b, std::string(SQUARE) + "PORT M1 (0,0)(0,100)\nPORT M1 (100,0)(100,100)");
+    EXPECT_EQ("2: (0,0)(0,100) id 0", ports(b.getOrigMetal(0)));
+    PsrData c;
+    parseFiles(c, std::string(PORTS) + "M1 z 0 0 100 0 100 100 0 100");
+    EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(c.getOrigMetal(0)));
+}
+
+TEST(PsrPoly, WordsThatStartWithAByteUpToAtAreSkipped)
+{
+    PsrData data;
+    parseFiles(data, std::string("# 12 -5 .3 @M1 :x (1,2)\r\n") + SQUARE + PORTS);
+    EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(data.getOrigMetal(0)));
+}
+
+TEST(PsrPoly, GeometryIsMovedToTheOriginAndPitchesAreSettled)
+{
+    PsrData data;
+    parseFiles(data,
+               "M1 (1000,-2000)(1100,-2000)(1100,-1900)(1000,-1900)\r\n"
+               "V1 (990,-1990)(1010,-1990)(1010,-1980)(990,-1980)\r\n"
+               "PORT M1 (1000,-2000)(1000,-1900)\r\nPORT M1 (1100,-2000)(1100,-1900)\r\n",
+               25.0, 16);
+    EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(data.getOrigMetal(0)));
+    EXPECT_EQ("METAL (-10,10)(10,10)(10,20)(-10,20)\n", polys(data.getOrigVia(0)));
+    EXPECT_EQ("2: (0,0)(0,100) id 0", ports(data.getOrigMetal(0)));
+    EXPECT_EQ(50u, data.getMinWsMin());
+    EXPECT_EQ(50u, data.getMetals()[0].gridDx_);
+    EXPECT_EQ(800u, data.getMetals()[0].zoneDx_);
+    EXPECT_EQ(100u, data.getMetals()[1].gridDx_);
+    EXPECT_EQ(50u, data.getVias()[0].gridDx_);
+    EXPECT_EQ(800u, data.getVias()[0].zoneDy_);
+}
+
+TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
+{
+    const std::string square = SQUARE;
+    const std::string ports = PORTS;
+    const struct { std::string text; const char* msg; } cases[] = {
+        {square + "M9 (0,0)(1,0)(1,1)\r\n" + ports,
+         "-E-: Layer name does not match any one in tech file."},
+        {ports + square + "Via1 (0,0)(1,0)(1,1)\r\n",
+         "-E-: Layer name does not match any one in tech file."},
+        {ports + "M1 (0,0)(100,0)(100,100)(0,100)(5", "-E-: Net polygon file ends inside a record."},
+        {ports + "M1 (0,0)(100,0)(100,100)(0,100)(5,", "-E-: Net polygon file ends inside a record."},
+        {ports + "M1 sheet_r", "-E-: Net polygon file ends inside a record."},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(1",
+         "-E-: Net polygon file ends inside a record."},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1", "-E-: Net polygon file ends inside a record."},
+        {"M1 (0,0)(99999999999,0)(0,100)\r\n" + ports,
+         "-E-: Coordinates in net polygon file are out of range."},
+        {square + ports + "V1 (-1073741724,0)(0,0)(0,1)\r\n",
+         "-E-: Coordinates in net polygon file are out of range."},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(100,1073741824)\r\n",
+         "-E-: Coordinates in net polygon file are out of range."},
+        {"V1 (0,0)(10,0)(10,10)(0,10)\r\n" + ports, "-E-: No metal polygon in net polygon file."},
+        {ports, "-E-: No metal polygon in net polygon file."},
+        {square + "PORT M1 (0,0)(0,100)\r\n", "-E-: Net polygon file needs exactly two PORT records."},
+        {square, "-E-: Net polygon file needs exactly two PORT records."},
+        {square + ports + "PORT M1 (0,0)(0,100)\r\n",
+         "-E-: Net polygon file needs exactly two PORT records."},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT V1 (0,0)(0,10)\r\n", "-E-: PORT is on a wrong layer."},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M2 (0,0)(0,10)\r\n", "-E-: PORT is on a wrong layer."},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M7 (0,0)(0,10)\r\n",
+         "-E-: PORT has no segment on a metal layer."},
+        {square + "PORT\r\nPORT M1 (0,0)(0,100)\r\n", "-E-: PORT has no segment on a metal layer."},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (200,0)(200,100)\r\n",
+         "-E-: PORT is not on given net."},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (50,10)(50,90)\r\n",
+         "-E-: PORT ends inside conductor."},
+        {"M1 sheet_r 0 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
+         "-E-: Value of sheet_r gives no conductivity."},
+        {"M1 sheet_r (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
+         "-E-: Value of sheet_r gives no conductivity."},
+        {square + "M0 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
+         "-E-: Layer thickness or resistance in tech file gives no conductivity."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, c.text);
+            },
+            c.msg);
+    }
+}
+
+TEST(PsrPoly, MissingFileAndZeroCellsPerZoneAreReported)
+{
+    EXPECT_INPUT_ERROR(
+        {
+            PsrData data;
+            PsrTech tech(data);
+            tech.parse(psrWriteFile("tech", TECH).c_str());
+            PsrPoly parser(data);
+            parser.parse(psrTestPath("missing").c_str(), 32);
+        },
+        "-E-: Unable to open net polygon file.");
+    EXPECT_INPUT_ERROR(
+        {
+            PsrData data;
+            parseFiles(data, std::string(SQUARE) + PORTS, 25.0, 0);
+        },
+        "-E-: Too few grids in one zone, please reset the coefficients.");
+}
