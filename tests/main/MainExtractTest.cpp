@@ -1,0 +1,322 @@
+// Whole runs through the tarvex binary on small files written here, with
+// resistances known in closed form: a fully covered rectangle of whole grid
+// cells between ports on two opposite sides has its sheet resistance times
+// length over width, compared to six significant digits (the printed form).
+#include <cmath>
+
+#include "tests/main/TarvexRun.h"
+
+namespace {
+
+// Sheet resistance 0.08, thickness 400, pitch 50 (minimum width 100).
+const char* const TECH =
+    "metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100\n";
+
+// The same metal with a temperature table: 0.08 at 25, 0.1 at 125 degrees.
+const char* const TECH_TABLE =
+    "metal name:M1 temperature_r:25 0.08 125 0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n";
+
+// A fine metal of pitch 10 under a coarse one of pitch 100.
+const char* const TECH_TWO =
+    "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
+    "metal name:M2 sheet_r:0.05 thickness:800 diel:3.9 min_width:200 min_space:200\n";
+
+// Two metals of negligible resistance joined by vias of 2 ohms per cut of
+// 100 by 100: the via alone decides the resistance.
+const char* const TECH_VIA =
+    "metal name:M1 sheet_r:1e-8 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+    "metal name:M2 sheet_r:1e-8 thickness:800 diel:3.9 min_width:200 min_space:200\n"
+    "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+
+// 1000 by 200 with its ports on the short sides: 5 squares.
+const char* const RECT =
+    "M1 (0,0)(1000,0)(1000,200)(0,200)\n"
+    "PORT M1 (0,0)(0,200)\n"
+    "PORT M1 (1000,0)(1000,200)\n";
+
+// Sheet resistance times squares at temperature t of a single value.
+double atTemperature(double r, double t)
+{
+    return r * ((t - 25.0) * 0.00428 + 1.0);
+}
+
+class MainExtractTest : public testing::Test {
+protected:
+    // Runs tech and net text with the options; the net file is net.txt.
+    TarvexResult run(const std::string& tech, const std::string& net,
+                     const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> args = {dir_.write("tech.txt", tech),
+                                         dir_.write("net.txt", net)};
+        args.insert(args.end(), options.begin(), options.end());
+        gridFile_ = dir_.path_("net.grid");
+        return runTarvex(args);
+    }
+
+    void expectRes(double r, const TarvexResult& result, const std::string& what)
+    {
+        EXPECT_EQ(resLine(r), result.out) << what;
+        EXPECT_EQ(0, result.status) << what;
+    }
+
+    void expectError(const std::string& msg, const TarvexResult& result)
+    {
+        EXPECT_EQ(msg + "\n", result.out);
+        EXPECT_EQ(1, result.status);
+    }
+
+    TarvexDir dir_;
+    std::string gridFile_;
+};
+
+TEST_F(MainExtractTest, RectangleAtTheRunTemperature)
+{
+    struct Case {
+        std::vector<std::string> options;
+        double res;
+    };
+    const Case cases[] = {
+        {{}, 0.4},
+        {{"-t85"}, atTemperature(0.4, 85)},
+        {{"-t"}, atTemperature(0.4, 0)},
+        {{"-tabc"}, atTemperature(0.4, 0)},
+        {{"-t-40.5"}, atTemperature(0.4, -40.5)},
+        {{"-t85", "-t125"}, atTemperature(0.4, 125)},
+        {{"-x", "-", "-t85x"}, atTemperature(0.4, 85)},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& o : c.options) {
+            what += o + " ";
+        }
+        expectRes(c.res, run(TECH, RECT, c.options), what);
+    }
+}
+
+TEST_F(MainExtractTest, TemperatureTableIsInterpolatedWithoutFactor)
+{
+    expectRes(0.4, run(TECH_TABLE, RECT), "25");
+    expectRes(0.45, run(TECH_TABLE, RECT, {"-t75"}), "75");
+    expectRes(0.5, run(TECH_TABLE, RECT, {"-t125"}), "125");
+    expectRes(0.375, run(TECH_TABLE, RECT, {"-t0"}), "0");
+}
+
+TEST_F(MainExtractTest, RectangleOverSeveralZones)
+{
+    // 20 by 4 cells: 2 cells per side make 10 by 2 zones
+    for (const char* nx : {"2", "3", "4", "8", "16", "32", " +5"}) {
+        expectRes(0.4, run(TECH, RECT, {nx}), nx);
+    }
+}
+
+TEST_F(MainExtractTest, PortsAcrossTheWireInterior)
+{
+    // port lines at x = 125 and x = 875 inside cells, one of them drawn
+    // beyond the wire and fitted to it: 750 long, 200 wide
+    const char* net =
+        "M1 (0,0)(1000,0)(1000,200)(0,200)\n"
+        "PORT M1 (125,0)(125,200)\n"
+        "PORT M1 (875,-100)(875,300)\n";
+    expectRes(0.3, run(TECH, net), "32");
+    expectRes(0.3, run(TECH, net, {"4"}), "4");
+}
+
+TEST_F(MainExtractTest, WireNarrowerThanItsPitchRefinesTheGrid)
+{
+    // a 50 wide wire on the metal of pitch 100: the grid becomes 5 and 50,
+    // so the wire is one whole cell wide; the first metal's pad is apart
+    const char* net =
+        "M1 (3000,3000)(3100,3000)(3100,3100)(3000,3100)\n"
+        "M2 (0,0)(1000,0)(1000,50)(0,50)\n"
+        "PORT M2 (0,0)(0,50)\n"
+        "PORT M2 (1000,0)(1000,50)\n";
+    expectRes(1.0, run(TECH_TWO, net, {"-g"}), "refined");
+    EXPECT_EQ("M1 5\nM2 50\n", TarvexDir::read(gridFile_));
+}
+
+TEST_F(MainExtractTest, LargeSquareIsCoarsenedAtThirtyTwoCellsOnly)
+{
+    // 10 by 10 zones of 1600: coarsened to pitch 100 at 32 cells per side
+    const char* net =
+        "M1 (0,0)(16000,0)(16000,16000)(0,16000)\n"
+        "PORT M1 (0,0)(0,16000)\n"
+        "PORT M1 (16000,0)(16000,16000)\n";
+    struct Case {
+        std::vector<std::string> options;
+        const char* grid;
+    };
+    const Case cases[] = {
+        {{"-g"}, "M1 100\n"},
+        {{"-g", "16"}, "M1 50\n"},
+        {{"16", "-g", "32"}, "M1 100\n"},
+        {{"32", "16", "-g"}, "M1 50\n"},
+    };
+    for (const Case& c : cases) {
+        expectRes(0.08, run(TECH, net, c.options), c.grid);
+        EXPECT_EQ(c.grid, TarvexDir::read(gridFile_));
+    }
+}
+
+TEST_F(MainExtractTest, GridFileLeavesTheResultAlone)
+{
+    TarvexResult plain = run(TECH, RECT);
+    EXPECT_NE(0, access(gridFile_.c_str(), F_OK));
+    TarvexResult withGrid = run(TECH, RECT, {"-g"});
+    EXPECT_EQ(plain.out, withGrid.out);
+    EXPECT_EQ("M1 50\n", TarvexDir::read(gridFile_));
+}
+
+TEST_F(MainExtractTest, TwoMetalsJoinedByAVia)
+{
+    // the via's area decides: one cut's area gives one cut's resistance
+    const char* net =
+        "M1 (0,0)(1000,0)(1000,100)(0,100)\n"
+        "M2 (900,0)(2000,0)(2000,100)(900,100)\n"
+        "V1 (900,0)(1000,0)(1000,100)(900,100)\n"
+        "PORT M1 (0,0)(0,100)\n"
+        "PORT M2 (2000,0)(2000,100)\n";
+    expectRes(2.0, run(TECH_VIA, net), "one cut");
+    expectRes(2.0, run(TECH_VIA, net, {"4"}), "one cut, 4 cells");
+
+    // twice the area, half the resistance
+    const char* wide =
+        "M1 (0,0)(1000,0)(1000,100)(0,100)\n"
+        "M2 (800,0)(2000,0)(2000,100)(800,100)\n"
+        "V1 (800,0)(1000,0)(1000,100)(800,100)\n"
+        "PORT M1 (0,0)(0,100)\n"
+        "PORT M2 (2000,0)(2000,100)\n";
+    expectRes(1.0, run(TECH_VIA, wide), "two cuts");
+}
+
+TEST_F(MainExtractTest, ViaGeometryWithoutMetalOnBothSidesChangesNothing)
+{
+    const std::string base =
+        "M1 (0,0)(1000,0)(1000,100)(0,100)\n"
+        "M2 (900,0)(2000,0)(2000,100)(900,100)\n"
+        "V1 (900,0)(1000,0)(1000,100)(900,100)\n"
+        "PORT M1 (0,0)(0,100)\n"
+        "PORT M2 (2000,0)(2000,100)\n";
+    // a via over the first metal only, and one left of and below all metal
+    const std::string stray = base
+        + "V1 (100,0)(200,0)(200,100)(100,100)\n"
+          "V1 (-500,-500)(-400,-500)(-400,-400)(-500,-400)\n";
+    for (const char* nx : {"32", "4"}) {
+        expectRes(2.0, run(TECH_VIA, base, {nx}), nx);
+        expectRes(2.0, run(TECH_VIA, stray, {nx}), nx);
+    }
+}
+
+TEST_F(MainExtractTest, ResultLineFormat)
+{
+    struct Case {
+        const char* sheet;
+        const char* out;
+    };
+    // a square between ports on two opposite sides: its sheet resistance
+    const Case cases[] = {
+        {"2.5", "res=2.5\n"},
+        {"1234567", "res=1.23457e+06\n"},
+        {"0.00001", "res=1e-05\n"},
+    };
+    const char* net =
+        "M1 (0,0)(100,0)(100,100)(0,100)\n"
+        "PORT M1 (0,0)(0,100)\n"
+        "PORT M1 (100,0)(100,100)\n";
+    for (const Case& c : cases) {
+        std::string tech = std::string("metal name:M1 sheet_r:") + c.sheet
+                           + " thickness:400 diel:3.9 min_width:100 min_space:100\n";
+        TarvexResult r = run(tech, net);
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
+TEST_F(MainExtractTest, PortsWithoutAConnectionGiveInfinity)
+{
+    const char* net =
+        "M1 (0,0)(1000,0)(1000,100)(0,100)\n"
+        "M1 (0,500)(1000,500)(1000,600)(0,600)\n"
+        "PORT M1 (0,0)(0,100)\n"
+        "PORT M1 (1000,500)(1000,600)\n";
+    TarvexResult r = run(TECH, net);
+    EXPECT_EQ("res=inf\n", r.out);
+    EXPECT_EQ(0, r.status);
+}
+
+TEST_F(MainExtractTest, InputErrors)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char* msg;
+    };
+    const char* many = "-E-: Too many grids in one zone, please reset the coefficients.";
+    const char* few = "-E-: Too few grids in one zone, please reset the coefficients.";
+    const Case cases[] = {
+        {{"33"}, many},
+        {{"-t", "125"}, many},
+        {{"4294967298"}, many},
+        {{" -3"}, many},
+        {{"0"}, few},
+        {{"1"}, few},
+        {{"abc"}, few},
+        {{"8", ""}, few},
+    };
+    for (const Case& c : cases) {
+        expectError(c.msg, run(TECH, RECT, c.options));
+    }
+
+    // too many cells is refused before the tech file is opened
+    expectError(many, runTarvex({"/nonexistent/tech", "/nonexistent/net", "33"}));
+    expectError("-E-: Unable to open tech file.",
+                runTarvex({"/nonexistent/tech", "/nonexistent/net"}));
+    expectError("-E-: Unable to open net polygon file.",
+                runTarvex({dir_.write("tech.txt", TECH), "/nonexistent/net"}));
+}
+
+TEST_F(MainExtractTest, TouchingPortsAreRefused)
+{
+    const char* net =
+        "M1 (0,0)(1000,0)(1000,100)(0,100)\n"
+        "PORT M1 (500,0)(500,100)\n"
+        "PORT M1 (500,0)(500,100)\n";
+    expectError("-E-: PORT segments touch or overlap, no grid pitch can separate them.",
+                run(TECH, net));
+}
+
+TEST_F(MainExtractTest, NetWithoutMetalIsReported)
+{
+    const char* net =
+        "V1 (0,0)(100,0)(100,100)(0,100)\n"
+        "PORT M1 (0,0)(0,100)\n"
+        "PORT M1 (100,0)(100,100)\n";
+    TarvexResult r = run(TECH_VIA, net);
+    EXPECT_EQ(0u, r.out.find("-E-: "));
+    EXPECT_EQ(std::string::npos, r.out.find("res="));
+    EXPECT_EQ(1, r.status);
+}
+
+// The sample files: a wire of 10 squares of 0.1 ohm; an L of 9 + 9 squares
+// with a corner square between them; and a wire on each metal joined over
+// their overlap square by one via cut. The bounds come from shorting the
+// corner (or the overlap) and from a current spread evenly over it.
+TEST(MainExtractExamples, SampleFilesGiveTheirHandResults)
+{
+    const std::string ex = std::string(TARVEX_SOURCE_DIR) + "/examples/";
+    TarvexResult wire = runTarvex({ex + "tech.txt", ex + "wire.txt"});
+    EXPECT_EQ("res=1\n", wire.out);
+
+    TarvexResult ell = runTarvex({ex + "tech.txt", ex + "ell.txt"});
+    EXPECT_EQ(0, ell.status);
+    EXPECT_GT(resValue(ell.out), 1.8);
+    EXPECT_LT(resValue(ell.out), 1.9);
+
+    // 0.9 (M1) + 0.5 (M2) + 2 (the cut) + half of each metal's thickness
+    // over the cut area: 0.8 + 1.6; the overlap adds at most a third of a
+    // square of each metal, 0.05
+    TarvexResult via = runTarvex({ex + "tech.txt", ex + "via.txt"});
+    EXPECT_EQ(0, via.status);
+    EXPECT_GT(resValue(via.out), 5.8);
+    EXPECT_LT(resValue(via.out), 5.85);
+}
+
+} // namespace
