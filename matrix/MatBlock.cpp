@@ -1,13 +1,15 @@
 // Block matrix over clots: fill-in of mutual blocks, compaction of a clot to
 // its live nodes and elimination of a clot by block Schur complement.
+// Workspace: compact() lists the kept nodes in n words on the stack (on the
+// heap above BS_ZONE_NXYZ nodes); everything else works in place in the
+// arena blocks, but for the scratch row of MatSse::mul.
 #include "matrix/MatBlock.h"
 
 #include "base/BsArray.h"
 
 MatBlock::~MatBlock()
 {
-    // the clot array is made by init; a matrix never initialised is misuse
-
+    // destroying a matrix that init never set up is misuse
     assert(clots_);
     delete[] clots_;
 }
