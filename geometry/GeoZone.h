@@ -164,8 +164,10 @@ private:
 
     // Extends a port whose crossing list has an odd length (at least 3);
     // edges holds two points per crossing, the edge it lies on, and is kept
-    // in step. False when no outline could be found to extend to (the
-    // lists are then unchanged).
+    // in step. When no polygon holds either of the first two crossings the
+    // lists stay as they are and the result is true. False when the
+    // half-line crosses the chosen outline an even number of times or never
+    // (no end to choose; the lists are then unchanged).
     bool extendPort(BsVector<GeoPoint>& crosses, BsVector<GeoPoint>& edges);
     // Far end, on the box of all points, of the half-line from p0 pointing
     // away from p1.

@@ -138,6 +138,8 @@ TEST(GeoZonePort, FitsOrRefusesOnePort)
          {45, 0, 55, 10}, 10},
         {"exactly on the left side", kRect, makePort(0, 0, 0, 10),
          GEO_PORT_FITTED, {0, 0, 0, 10}, 10},
+        {"exactly on the bottom side", kRect, makePort(0, 0, 100, 0),
+         GEO_PORT_FITTED, {0, 0, 100, 0}, 100},
         {"along the left side within it", kRect, makePort(0, 2, 0, 8),
          GEO_PORT_FITTED, {0, 2, 0, 8}, 6},
         {"along the bottom side within it", kRect, makePort(20, 0, 70, 0),
