@@ -7,7 +7,8 @@
 
 FdmInfo::FdmInfo()
     : layers_(nullptr), viaLayers_(nullptr), zones_(nullptr), viaZones_(nullptr),
-      numZone_(0), numViaZone_(0), numLayer_(0), numViaLayer_(0)
+      numZone_(0), numViaZone_(0), numLayer_(0), numViaLayer_(0), nx_(0), nxy_(0), nn_(0),
+      maxRate_(1)
 {
 }
 
@@ -92,7 +93,8 @@ uint32 FdmInfo::checkViaZone(uint32 v) const
     const GeoZone& vg = *via.geo_;
     int64 p = viaLayer.dx_;
     int64 side = static_cast<int64_t>(nx_) * p;
-    if (p <= 0 || int64(vg.getX1()) - vg.getX0() != side || int64(vg.getY1()) - vg.getY0() != side) {
+    if (p <= 0 || int64(vg.getX1()) - vg.getX0() != side
+        || int64(vg.getY1()) - vg.getY0() != side) {
         return VIA_BAD_GRID;
     }
 

@@ -71,8 +71,8 @@ public:
     // A metal zone would carry more than 2 * maxRate_^2 via groups.
     static constexpr uint32_t VIA_TOO_MANY_GROUPS = 4;
 
-    // Clears the three owned pointers and the counts, so that a description
-    // that is never filled can be destroyed; the translation sets the rest.
+    // Clears the pointers, counts and grid constants (maxRate_ 1), so that
+    // a description that is never filled can be destroyed safely.
     FdmInfo();
     // Array delete of layers_, viaLayers_ and zones_; frees no GeoZone.
     ~FdmInfo();

@@ -134,6 +134,9 @@ TEST(FdmInfo, UnfilledDescriptionIsDestroyedSafely)
     FdmInfo* info = new FdmInfo;
     EXPECT_EQ(nullptr, info->zones_);
     EXPECT_EQ(0u, info->getNumZone());
+    EXPECT_EQ(0u, info->getNumViaZone());
+    vuint32 zone = 5;
+    EXPECT_EQ(FdmInfo::VIA_OK, info->checkViaZones(zone));
     delete info;
 }
 
@@ -188,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                     setBounds(m.geo[0], 0, 12, 0, 12);
                 },
                 FdmInfo::VIA_BAD_GRID, 0},
-        ViaCase{"ViaZoneNotNxPitchesSquare", 1, [](ViaModel& m) { setBounds(m.geo[2], 4, 8, 4, 7); },
-                FdmInfo::VIA_BAD_GRID, 0},
+        ViaCase{"ViaZoneNotNxPitchesSquare", 1,
+                [](ViaModel& m) { setBounds(m.geo[2], 4, 8, 4, 7); }, FdmInfo::VIA_BAD_GRID, 0},
         ViaCase{"MetalZoneNotNxPitchesSquare", 1,
                 [](ViaModel& m) { setBounds(m.geo[1], 0, 9, 0, 8); }, FdmInfo::VIA_BAD_GRID, 0},
         ViaCase{"NonPositiveViaPitch", 1,
