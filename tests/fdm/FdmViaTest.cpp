@@ -293,6 +293,38 @@ TEST(FdmVia, FullViaZoneLinksEveryCellRowByRow)
     }
 }
 
+TEST(FdmVia, FourQuartersGiveOneMetalZoneFourGroupsInViaZoneOrder)
+{
+    // rate 2: a metal zone holds at most 2 x 2 via zones of one via layer
+    Net net(4, {2, 2}, 1, 2, 2);
+    uint32_t bottom = net.addMetal(0, 0, 0);
+    uint32_t top = net.addMetal(1, 0, 0);
+    const int corner[4][2] = {{0, 0}, {4, 0}, {0, 4}, {4, 4}};
+    for (const auto& c : corner) {
+        uint32_t v = net.addVia(c[0], c[1], bottom, top);
+        addRect(net.viaGeo(v), 1.0, c[0], c[1], c[0] + 1, c[1] + 1);  // its cell (0, 0)
+    }
+    addRect(net.metalGeo(bottom), 1.0, 0, 0, 8, 8);
+    addRect(net.metalGeo(top), 1.0, 0, 0, 8, 8);
+    const FdmInfo& info = net.finish();
+    vuint32 zone = MAX32;
+    ASSERT_EQ(FdmInfo::VIA_OK, info.checkViaZones(zone));
+
+    FdmSplit split;
+    FdmVia via(info, split);
+    via.fill();
+    EXPECT_EQ((std::vector<uint32_t>{0, 4, 8, 8}), groupIds(via, 2));
+    for (uint32_t k = 0; k < 8; ++k) {
+        const FdmZGroup& g = via.getGroup(k);
+        EXPECT_EQ(k % 4, g.viaZone_);
+        ASSERT_EQ(1u, g.num_);
+        const FdmZEntry* e = via.getEntry(g.start_);
+        EXPECT_EQ(0u, e->node_);
+        EXPECT_EQ(static_cast<uint32_t>(corner[k % 4][0] / 2), e->ix_);
+        EXPECT_EQ(static_cast<uint32_t>(corner[k % 4][1] / 2), e->iy_);
+    }
+}
+
 TEST(FdmVia, NoViaZoneGivesNoGroup)
 {
     Net net(4, {1}, 1, 1, 1);
