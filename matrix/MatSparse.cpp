@@ -93,6 +93,10 @@ void MatSparse::eliminate(uint32 id)
 
 void MatSparse::eliminate(const uint32* inner, uint32 n)
 {
+    if (n == 0) { // an empty group: nothing to factorise
+        return;
+    }
+
     // pack the group at 0 .. n-1, then its boundary in order of appearance
     denseMap_.build(inner, n);
     for (vuint32 i = 0; i < n; ++i) {

@@ -39,7 +39,7 @@ public:
     void eliminate(uint32 id);
     // Eliminates the n distinct nodes of inner together through one dense
     // factorisation; their rows are emptied. A group that reaches no node
-    // outside it only empties its rows.
+    // outside it only empties its rows; an empty group changes nothing.
     void eliminate(const uint32* inner, uint32 n);
 
     uint32 getSize() const { return data_.size(); }

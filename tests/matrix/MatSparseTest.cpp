@@ -132,7 +132,7 @@ TEST(MatSparse, GroupEliminationOfOneNodeGivesSameChainRows)
     EXPECT_EQ((Entries{{0, 0.5}}), rowOf(sp, 2));
 }
 
-TEST(MatSparse, EliminationOfEmptyRowChangesNothing)
+TEST(MatSparse, EliminationOfEmptyRowOrEmptyGroupChangesNothing)
 {
     MatSparse sp;
     fillChain(sp);
@@ -140,6 +140,7 @@ TEST(MatSparse, EliminationOfEmptyRowChangesNothing)
     sp.newMutual(0, 1, 2.0);
     sp.newMutual(1, 0, 2.0);
     sp.eliminate(3);
+    sp.eliminate(static_cast<const uint32_t*>(nullptr), 0); // empty group
     EXPECT_EQ((Entries{{1, 2.0}}), rowOf(sp, 0));
     EXPECT_EQ((Entries{{0, 2.0}}), rowOf(sp, 1));
 }
