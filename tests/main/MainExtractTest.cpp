@@ -134,13 +134,25 @@ TEST_F(MainExtractTest, WireNarrowerThanItsPitchRefinesTheGrid)
     EXPECT_EQ("M1 5\nM2 50\n", TarvexDir::read(gridFile_));
 }
 
-TEST_F(MainExtractTest, LargeSquareIsCoarsenedAtThirtyTwoCellsOnly)
+TEST_F(MainExtractTest, LargeSquareIsCoarsened)
 {
-    // 10 by 10 zones of 1600: coarsened to pitch 100 at 32 cells per side
+    // 10 by 10 zones of 1600 at pitch 50: the pitch doubles, the square
+    // stays one square
     const char* net =
         "M1 (0,0)(16000,0)(16000,16000)(0,16000)\n"
         "PORT M1 (0,0)(0,16000)\n"
         "PORT M1 (16000,0)(16000,16000)\n";
+    expectRes(0.08, run(TECH, net, {"-g"}), "square");
+    EXPECT_EQ("M1 100\n", TarvexDir::read(gridFile_));
+}
+
+TEST_F(MainExtractTest, OnlyThirtyTwoCellsPerSideCoarsenAndTheLastCountWins)
+{
+    // a wire of 97 zones of 1600, two cells wide: 1552 squares
+    const char* net =
+        "M1 (0,0)(155200,0)(155200,100)(0,100)\n"
+        "PORT M1 (0,0)(0,100)\n"
+        "PORT M1 (155200,0)(155200,100)\n";
     struct Case {
         std::vector<std::string> options;
         const char* grid;
@@ -152,7 +164,7 @@ TEST_F(MainExtractTest, LargeSquareIsCoarsenedAtThirtyTwoCellsOnly)
         {{"32", "16", "-g"}, "M1 50\n"},
     };
     for (const Case& c : cases) {
-        expectRes(0.08, run(TECH, net, c.options), c.grid);
+        expectRes(0.08 * 1552, run(TECH, net, c.options), c.grid);
         EXPECT_EQ(c.grid, TarvexDir::read(gridFile_));
     }
 }
