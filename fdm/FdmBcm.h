@@ -16,7 +16,8 @@
 // Workspace, allocated once for the largest zone the model holds, with
 // G = max(2 * maxRate^2, the most via groups any metal zone has) and
 // R = 10 + G: R clot numbers, R * R block pointers and nn + 2 + G * nxy
-// node map entries.
+// node map entries. reduct() takes, for the time of the call, one offset
+// per clot and one mark and one queue entry per node of the net.
 #ifndef FDM_FDMBCM_H
 #define FDM_FDMBCM_H
 
