@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Whole-run cost of tarvex on generated nets of growing size: the elapsed
+# time and the peak resident memory of each run, with the printed result.
+#
+#   bench/nets.sh [tarvex-binary]     (default: build/tarvex, built if absent)
+#
+# Nets:
+#   wire N   one wire of N zones (each zone 1600 x 1600, 32 x 32 cells of
+#            pitch 50) with its ports on its two short sides; its resistance
+#            is 0.08 * N ohms
+#   mesh K   K horizontal lines on the lower metal and K vertical lines on
+#            the upper metal, 400 apart, joined by a via at every crossing;
+#            ports at the left end of the first lower line and at the top
+#            end of the last upper line
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bin="${1:-$root/build/tarvex}"
+if [ ! -x "$bin" ]; then
+  cmake -S "$root" -B "$root/build" >/dev/null
+  cmake --build "$root/build" -j2 --target tarvex >/dev/null
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+cat > "$work/tech.txt" <<'TECH'
+metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100
+metal name:M2 sheet_r:0.04 thickness:800 diel:3.9 min_width:200 min_space:200
+via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9
+TECH
+
+wire() {  # wire N > file
+  local len=$(( $1 * 1600 ))
+  echo "M1 (0,0)($len,0)($len,1600)(0,1600)"
+  echo "PORT M1 (0,0)(0,1600)"
+  echo "PORT M1 ($len,0)($len,1600)"
+}
+
+mesh() {  # mesh K > file
+  local k=$1 span=$(( $1 * 400 )) i j x y
+  for (( i = 0; i < k; i++ )); do
+    y=$(( i * 400 ))
+    echo "M1 (0,$y)($span,$y)($span,$(( y + 100 )))(0,$(( y + 100 )))"
+  done
+  for (( j = 0; j < k; j++ )); do
+    x=$(( j * 400 ))
+    echo "M2 ($x,0)($(( x + 200 )),0)($(( x + 200 )),$span)($x,$span)"
+  done
+  for (( i = 0; i < k; i++ )); do
+    for (( j = 0; j < k; j++ )); do
+      x=$(( j * 400 + 50 )); y=$(( i * 400 ))
+      echo "V1 ($x,$y)($(( x + 100 )),$y)($(( x + 100 )),$(( y + 100 )))($x,$(( y + 100 )))"
+    done
+  done
+  echo "PORT M1 (0,0)(0,100)"
+  x=$(( (k - 1) * 400 ))
+  echo "PORT M2 ($x,$span)($(( x + 200 )),$span)"
+}
+
+# run NET-FILE: prints "seconds peak-KiB result"
+run() {
+  local out
+  if [ -x /usr/bin/time ]; then
+    out=$( { /usr/bin/time -f "%e %M" "$bin" "$work/tech.txt" "$1" -g \
+               > "$work/out"; } 2>&1 )
+    echo "$out $(cat "$work/out")"
+  else
+    # bash timing; the peak from /proc while the run lives
+    local start end peak=0 hwm pid
+    start=$(date +%s.%N)
+    "$bin" "$work/tech.txt" "$1" -g > "$work/out" &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+      hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+      [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
+      sleep 0.01
+    done
+    wait "$pid" || true
+    end=$(date +%s.%N)
+    echo "$(echo "$end - $start" | bc) $peak $(cat "$work/out")"
+  fi
+}
+
+printf '%-6s %5s %10s %8s %12s  %8s  %s\n' net size polygons "M1 pitch" seconds "peak KiB" result
+for n in 1 2 4 8 16 32 64 96; do
+  wire "$n" > "$work/net.txt"
+  read -r secs kib res < <(run "$work/net.txt")
+  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
+  printf '%-6s %5d %10d %8s %12s  %8s  %s\n' wire "$n" 1 "$pitch" "$secs" "$kib" "$res"
+done
+for k in 2 4 8 16 24 32 48; do
+  mesh "$k" > "$work/net.txt"
+  read -r secs kib res < <(run "$work/net.txt")
+  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
+  printf '%-6s %5d %10d %8s %12s  %8s  %s\n' mesh "$k" $(( 2 * k + k * k )) "$pitch" "$secs" "$kib" "$res"
+done
