@@ -295,6 +295,26 @@ TEST_F(MainExtractTest, TouchingPortsAreRefused)
                 run(TECH, net));
 }
 
+TEST_F(MainExtractTest, ViaWhoseZonesStraddleMetalZonesIsRefused)
+{
+    // pitches settle to 10, 20, 60 and 30: a via from pitch 20 to pitch 30
+    // has zones of 640 that cross the upper metal's zone borders at 960
+    const char* tech =
+        "metal name:M0 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
+        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:50 min_space:50\n"
+        "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:200 min_space:200\n"
+        "metal name:M3 sheet_r:0.1 thickness:400 diel:3.9 min_width:70 min_space:70\n"
+        "via name:V1 bottom:M1 top:M3 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+    const char* net =
+        "M0 (0,0)(100,0)(100,100)(0,100)\n"
+        "M1 (0,0)(2000,0)(2000,100)(0,100)\n"
+        "M3 (0,0)(2000,0)(2000,100)(0,100)\n"
+        "V1 (700,0)(800,0)(800,100)(700,100)\n"
+        "PORT M1 (0,0)(0,100)\n"
+        "PORT M3 (2000,0)(2000,100)\n";
+    expectError("-E-: Via grid does not fit the zone grid of its metal layers.", run(tech, net));
+}
+
 TEST_F(MainExtractTest, NetWithoutMetalIsReported)
 {
     const char* net =
