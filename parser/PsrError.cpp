@@ -33,6 +33,9 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Grid pitch of a metal layer is 0, please check its minimum width and spacing.",
     "-E-: Grid pitch is too large, please reset the coefficients.",
     "-E-: Net polygon file name is too short to name the grid file.",
+    "-E-: Too many zones, the net is too large for its grid pitch.",
+    "-E-: PORT segments touch or overlap, no grid pitch can separate them.",
+    "-E-: Via grid does not fit the zone grid of its metal layers.",
 };
 
 void PsrError::print(uint32 i)

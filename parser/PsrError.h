@@ -37,6 +37,9 @@ public:
         GRID_ZERO,           // a metal grid pitch of 0
         GRID_RANGE,          // a grid pitch or zone size too large
         GRID_NAME,           // a net polygon file name too short for the grid file
+        ZONE_COUNT,          // more zones than the grid of a layer can number
+        PORT_TOUCH,          // port segments that touch or overlap
+        VIA_GRID,            // a via zone off the zone grid of its metals
         NUM_MSG
     };
 
