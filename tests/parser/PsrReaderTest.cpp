@@ -62,11 +62,12 @@ TEST(PsrReader, EmptyFileIsASuccessfulReadOfSizeZero)
     EXPECT_EQ(0, *reader.accessEnd());
 }
 
-TEST(PsrReader, MissingFileOrNullStreamReadsNothing)
+TEST(PsrReader, MissingFileDirectoryOrNullStreamReadsNothing)
 {
     PsrReader reader;
     EXPECT_FALSE(reader.read(psrTestPath("missing").c_str()));
     EXPECT_FALSE(reader.read(static_cast<FILE*>(nullptr)));
+    EXPECT_FALSE(reader.read(::testing::TempDir().c_str()));  // a directory
     EXPECT_EQ(0u, reader.getFileSize());
     EXPECT_EQ(nullptr, reader.accessBegin());
 }
