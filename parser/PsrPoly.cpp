@@ -164,9 +164,6 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
     if (metal < metals.size()) {
         zone = &data_.accessOrigMetal(metal);
         eps = metals[metal].eps_;
-        if (!std::isfinite(eps)) {
-            PsrError::print(PsrError::TECH_NO_EPS);
-        }
 
         // the option word begins right after the name's separator
         char* q = p + 1;
@@ -191,9 +188,9 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
     } else {
         zone = &data_.accessOrigVia(via);
         eps = vias[via].eps_;
-        if (!std::isfinite(eps)) {
-            PsrError::print(PsrError::TECH_NO_EPS);
-        }
+    }
+    if (!std::isfinite(eps)) { // a tech layer of thickness or resistance 0
+        PsrError::print(PsrError::TECH_NO_EPS);
     }
 
     // the points: x, one separator, y; the record ends where a separator is

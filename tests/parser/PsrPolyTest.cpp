@@ -9,13 +9,14 @@
 
 namespace {
 
-// M1: pitch 50, thickness 400; M2: pitch 100; V1 joins them. M0 has no
-// conductivity (thickness 0).
+// M1: pitch 50, thickness 400; M2: pitch 100; V1 joins them. M0 and MR
+// have no conductivity (thickness 0, sheet resistance 0).
 const char* const TECH =
     "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100\n"
     "metal name:M2 sheet_r:0.04 thickness:600 d:1 w:200 s:200\n"
     "via name:V1 b:M1 t:M2 cut:10X10 res:2 thickness:500 d:1\n"
-    "metal name:M0 sheet_r:0.04 thickness:0 d:1 w:200 s:200\n";
+    "metal name:M0 sheet_r:0.04 thickness:0 d:1 w:200 s:200\n"
+    "metal name:MR sheet_r:0 thickness:400 d:1 w:200 s:200\n";
 
 const char* const SQUARE = "M1 (0,0)(100,0)(100,100)(0,100)\r\n";
 const char* const PORTS = "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n";
@@ -89,6 +90,11 @@ TEST(PsrPoly, SheetResistanceOptionSetsTheConductivityWithoutTemperature)
         parseFiles(data, std::string("M1 sheet_r 0.05 (0,0)(100,0)(100,100)(0,100)\r\n") + PORTS, t);
         EXPECT_EQ(squareSlab(50.0, 100), slab(data.accessOrigMetal(0)));
     }
+    // the option stands in for a conductivity that the tech file cannot give
+    PsrData mr;
+    parseFiles(mr, std::string(SQUARE) + "MR sheet_r 0.05 (0,0)(100,0)(100,100)(0,100)\r\n" + PORTS);
+    EXPECT_EQ(squareSlab(50.0, 100), slab(mr.accessOrigMetal(3)));
+
     // any other option word is ignored
     PsrData data;
     parseFiles(data, std::string("M1 option (0,0)(100,0)(100,100)(0,100)\r\n") + PORTS);
@@ -256,6 +262,10 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
          "-E-: Value of sheet_r gives no conductivity."},
         {square + "M0 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
          "-E-: Layer thickness or resistance in tech file gives no conductivity."},
+        {square + "MR (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
+         "-E-: Layer thickness or resistance in tech file gives no conductivity."},
+        {square + "M0 sheet_r 0.05 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
+         "-E-: Value of sheet_r gives no conductivity."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
