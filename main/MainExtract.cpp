@@ -128,8 +128,7 @@ void MainExtract::calcRididaVuvIes(int argc, char** argv)
     }
     vuint32 zone = 0;
     if (info.checkViaZones(zone) != FdmInfo::VIA_OK) {
-        std::cout << "-E-: Via grid does not fit the zone grid of its metal layers." << std::endl;
-        std::exit(1);
+        PsrError::print(PsrError::VIA_GRID);
     }
 
     if (coef.outputGrid) {

@@ -6,8 +6,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <iostream>
 
 #include "geometry/GeoSplit.h"
 #include "geometry/GeoZone.h"
@@ -15,14 +13,6 @@
 #include "parser/PsrError.h"
 
 namespace {
-
-// Writes an input error message that the message table lacks and ends the
-// run with status 1, as PsrError::print does.
-[[noreturn]] void reportInput(cchar* msg)
-{
-    std::cout << msg << std::endl;
-    std::exit(1);
-}
 
 // a / b rounded toward minus infinity, b > 0.
 int64_t floorDiv(int64_t a, int64_t b)
@@ -170,7 +160,7 @@ void PsrDivider::divideZone(GeoZone& zone, PsrLayer& layer, GeoZone*& finalZone)
     layer.numZonesY_ = layer.zoneDy_ < h ? h / layer.zoneDy_ : 1;
     uint64_t numZones = static_cast<uint64_t>(layer.numZonesX_) * layer.numZonesY_;
     if (numZones >= MAX32) {
-        reportInput("-E-: Too many zones, the net is too large for its grid pitch.");
+        PsrError::print(PsrError::ZONE_COUNT);
     }
     layer.numZones_ = static_cast<uint32_t>(numZones);
 
@@ -217,7 +207,7 @@ void PsrDivider::calcNumEffZone()
         allZones += layer.numZones_;
     }
     if (allZones >= MAX32) {
-        reportInput("-E-: Too many zones, the net is too large for its grid pitch.");
+        PsrError::print(PsrError::ZONE_COUNT);
     }
     numWeightedZones_ += metalCount;
 
@@ -346,7 +336,7 @@ void PsrDivider::checkPortsApart() const
     uint32 numMetal = data_.getMetals().size();
     for (vuint32 i = 0; i < numMetal; ++i) {
         if (data_.getOrigMetal(i).getPortDist() == 0) {
-            reportInput("-E-: PORT segments touch or overlap, no grid pitch can separate them.");
+            PsrError::print(PsrError::PORT_TOUCH);
         }
     }
 }
