@@ -60,6 +60,19 @@ public:
         matrix_.newMutual(portId, id, 0.25 * cond);
     }
 
+    // Joins the two port nodes directly, for a cell whose opposite sides
+    // both lie on ports: both port rows get a quarter of eps*umZ_, the scale
+    // of every port row. Nothing happens for eps == 0.0.
+    void addPortLink(uint32 port0, uint32 port1, double eps)
+    {
+        if (eps == 0.0) {
+            return;
+        }
+        cdouble cond = 0.25 * eps * umZ_;
+        matrix_.newMutual(port0, port1, cond);
+        matrix_.newMutual(port1, port0, cond);
+    }
+
     // Condenses zone zoneId (port links merged, grid and via links turned
     // into rows, interior eliminated) and adds it into the block matrix.
     // Must follow init() and the stencil of the same zone.

@@ -100,12 +100,18 @@ void FdmZone::fillNormal(GeoZone& cell, uint32 id)
     }
 }
 
-// Only the cell's first port piece is read; a cell is expected to hold one.
-// A straight piece that reaches neither end of the cell along its own
-// direction is taken as a port line across the whole cell (inside the cell)
-// or along the whole side (on a side), so that every piece is filled.
+// A cell holds one port piece as a rule. Several pieces that all lie on
+// the cell's sides or corners (both ports on opposite sides of a cell one
+// pitch long, or two segments of one port meeting at a corner) are filled
+// together; otherwise the first piece decides. A straight piece that
+// reaches neither end of the cell along its own direction is taken as a
+// port line across the whole cell (inside the cell) or along the whole side
+// (on a side), so that every piece is filled.
 void FdmZone::fillPort(GeoZone& cell, uint32 id)
 {
+    if (cell.getNumPort() > 1 && fillSidePorts(cell, id)) {
+        return;
+    }
     const GeoPort& port = cell.getPort0();
     const GeoPoint p0 = port.p0_;
     const GeoPoint p1 = port.p1_;
@@ -145,6 +151,79 @@ void FdmZone::fillPort(GeoZone& cell, uint32 id)
     } else {
         // vertical on the right side
         fillHvPort(cell, id, id2, portId, 2);
+    }
+}
+
+cbool FdmZone::fillSidePorts(GeoZone& cell, uint32 id)
+{
+    // the port node of every corner that a piece covers, MAX32 for none;
+    // corners in the order id, id1, id2, id3; the first piece wins a corner
+    const int x0 = cell.getX0();
+    const int x1 = cell.getX1();
+    const int y0 = cell.getY0();
+    const int y1 = cell.getY1();
+    vuint32 term[4] = {MAX32, MAX32, MAX32, MAX32};
+    for (vuint32 k = 0; k < cell.getNumPort(); ++k) {
+        const GeoPort& port = cell.ports_[k];
+        const GeoPoint& p0 = port.p0_;
+        const GeoPoint& p1 = port.p1_;
+        assert(port.portId_ < 2);
+        uint32 portId = info_.getNn() + port.portId_;
+        vuint32 mask = 0; // bit c: corner c lies on the piece's side
+        if (p0.x_ == p1.x_ && p0.y_ == p1.y_) {
+            cbool onX = p0.x_ == x0 || p0.x_ == x1;
+            cbool onY = p0.y_ == y0 || p0.y_ == y1;
+            if (!onX || !onY) {
+                return false; // a point away from the corners cuts the cell
+            }
+            mask = 1u << ((p0.x_ == x0 ? 0 : 1) + (p0.y_ == y0 ? 0 : 2));
+        } else if (p0.x_ == p1.x_ && p0.x_ == x0) {
+            mask = 0x5; // left side: id, id2
+        } else if (p0.x_ == p1.x_ && p0.x_ == x1) {
+            mask = 0xA; // right side: id1, id3
+        } else if (p0.y_ == p1.y_ && p0.y_ == y0) {
+            mask = 0x3; // lower side: id, id1
+        } else if (p0.y_ == p1.y_ && p0.y_ == y1) {
+            mask = 0xC; // upper side: id2, id3
+        } else {
+            return false; // inside the cell or slanted
+        }
+        for (vuint32 c = 0; c < 4; ++c) {
+            if ((mask & (1u << c)) != 0 && term[c] == MAX32) {
+                term[c] = portId;
+            }
+        }
+    }
+
+    uint32 id1 = id + 1;
+    uint32 id2 = id + info_.getNx() + 1;
+    uint32 id3 = id2 + 1;
+    double e0;
+    double e1;
+    spliter_.calcEffEps(cell, e0, e1);
+    fillLink(id, term[0], id1, term[1], e0, 1);
+    fillLink(id2, term[2], id3, term[3], e1, 1);
+    cell.flip();
+    spliter_.calcEffEps(cell, e0, e1);
+    fillLink(id, term[0], id2, term[2], e0, 3);
+    fillLink(id1, term[1], id3, term[3], e1, 3);
+    return true;
+}
+
+void FdmZone::fillLink(uint32 a, uint32 termA, uint32 b, uint32 termB, double eps, uint8 dir)
+{
+    if (eps == 0.0 || (termA == termB && termA != MAX32)) {
+        return; // no weight, or both ends on one port
+    }
+    if (termA == MAX32 && termB == MAX32) {
+        coeff_.addCoeff(a, eps, dir);
+        coeff_.addCoeff(b, eps, dir - 1);
+    } else if (termA == MAX32) {
+        coeff_.addPort(a, termB, eps);
+    } else if (termB == MAX32) {
+        coeff_.addPort(b, termA, eps);
+    } else {
+        coeff_.addPortLink(termA, termB, eps);
     }
 }
 

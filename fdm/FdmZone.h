@@ -39,6 +39,14 @@ private:
     void fillNormal(GeoZone& cell, uint32 id);
     // A cell with a port piece: dispatches on the piece's position.
     void fillPort(GeoZone& cell, uint32 id);
+    // A cell with several port pieces, all on its sides or at its corners:
+    // every corner node on a piece is replaced by that piece's port node in
+    // the cell's four links. Returns false, entering nothing, when a piece
+    // lies elsewhere.
+    cbool fillSidePorts(GeoZone& cell, uint32 id);
+    // One link of a cell between corners a and b (slot dir from a toward
+    // b), each a grid node or, where term is not MAX32, a port node.
+    void fillLink(uint32 a, uint32 termA, uint32 b, uint32 termB, double eps, uint8 dir);
     // A piece with the port along one x-end: port links at id0 (lower side)
     // and id1 (upper side) at the other x-end, and the link between them.
     void fillHvPort(GeoZone& cell, uint32 id0, uint32 id1, uint32 portId, uint8 dir);

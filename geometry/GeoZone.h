@@ -49,6 +49,7 @@ enum GeoPortFit {
 
 class GeoZone {
     friend class GeoSplit;
+    friend class FdmZone; // reads every port piece of a cell
 
 public:
     // Empty zone; active_ and the bounds are left unset.

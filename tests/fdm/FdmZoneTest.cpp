@@ -364,6 +364,138 @@ TEST(FdmZoneStencil, SlantedPortJoinsTheCornersToThePort)
                {3, 0.25 * y}, {1, 0.25 * y}}, rel);
 }
 
+// ---- port pieces beyond one piece per cell ----
+
+// Both ports on opposite sides of one cell: the cell's two links across
+// join the port nodes directly, at the port rows' scale.
+TEST(FdmZoneStencil, PortsOnOppositeSidesOfOneCellAreJoinedDirectly)
+{
+    Model m(2, 100);
+    addRect(m.geo, 0, 0, 100, 100);
+    addPort(m.geo, 0, 0, 0, 100, 0);
+    addPort(m.geo, 100, 0, 100, 100, 1);
+    Fill f(m.info);
+    f.fill();
+    double q = 0.25 * fullWeight() * 2.0 * T; // s t / 2 per link
+    EXPECT_EQ(nonZeroSlots(f.coeff, 9).size(), 0u);
+    expectRow(f.coeff.getMatrix().getRow(9), {{10, q}, {10, q}});
+    expectRow(f.coeff.getMatrix().getRow(10), {{9, q}, {9, q}});
+    for (vuint32 id = 0; id < 9; ++id) {
+        EXPECT_EQ(f.coeff.getMatrix().getRow(id).size(), 0u) << id;
+    }
+}
+
+// Two segments of one port along the left and the lower side: the three
+// nodes on them are the port; the far corner keeps two port links.
+TEST(FdmZoneStencil, PortAlongTwoSidesOfOneCellReplacesTheirThreeNodes)
+{
+    Model m(2, 100);
+    addRect(m.geo, 0, 0, 100, 100);
+    addPort(m.geo, 0, 0, 0, 100, 0);
+    addPort(m.geo, 0, 0, 100, 0, 0);
+    Fill f(m.info);
+    f.fill();
+    double v = fullWeight() * 2.0 * T;
+    EXPECT_EQ(nonZeroSlots(f.coeff, 9).size(), 0u);
+    expectRow(f.coeff.getMatrix().getRow(4), {{9, v}, {9, v}});
+    expectRow(f.coeff.getMatrix().getRow(9), {{4, 0.25 * v}, {4, 0.25 * v}});
+}
+
+// Several pieces of which one lies inside the cell: the first piece
+// decides, as for a cell with that piece alone.
+TEST(FdmZoneStencil, FirstPieceDecidesWhenAPieceLiesInsideTheCell)
+{
+    Model one(2, 100);
+    addRect(one.geo, 0, 0, 100, 100);
+    addPort(one.geo, 30, 0, 30, 100, 0);
+    Fill f1(one.info);
+    f1.fill();
+
+    Model two(2, 100);
+    addRect(two.geo, 0, 0, 100, 100);
+    addPort(two.geo, 30, 0, 30, 100, 0);
+    addPort(two.geo, 70, 0, 70, 100, 1);
+    Fill f2(two.info);
+    f2.fill();
+
+    EXPECT_EQ(f2.coeff.getMatrix().getRow(10).size(), 0u);
+    for (vuint32 id = 0; id < 11; ++id) {
+        const MatRow& a = f1.coeff.getMatrix().getRow(id);
+        const MatRow& b = f2.coeff.getMatrix().getRow(id);
+        ASSERT_EQ(a.size(), b.size()) << id;
+        for (vuint32 k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].first, b[k].first);
+            EXPECT_EQ(a[k].second, b[k].second);
+        }
+        for (vuint32 d = 0; id < 9 && d < 4; ++d) {
+            EXPECT_EQ(f1.coeff.getCoeff(id, d), f2.coeff.getCoeff(id, d));
+        }
+    }
+}
+
+struct ShortPieceCase {
+    const char* name;
+    int x0, y0, x1, y1;  // a piece that reaches neither end of the cell
+    int wx0, wy0, wx1, wy1;  // the whole line or side it stands for
+};
+
+// A straight piece that reaches neither end of its cell along its own
+// direction fills the cell as the whole line through the cell, or the
+// whole side, that it lies on.
+TEST(FdmZoneStencil, ShortPieceFillsAsTheWholeLineItLiesOn)
+{
+    const ShortPieceCase cases[] = {
+        {"horizontal inside", 30, 50, 70, 50, 0, 50, 100, 50},
+        {"vertical inside", 50, 30, 50, 70, 50, 0, 50, 100},
+        {"vertical on the left side", 0, 20, 0, 80, 0, 0, 0, 100},
+        {"horizontal on the upper side", 20, 100, 80, 100, 0, 100, 100, 100},
+    };
+    for (const ShortPieceCase& sc : cases) {
+        SCOPED_TRACE(sc.name);
+        Model part(2, 100);
+        addRect(part.geo, 0, 0, 100, 100);
+        addPort(part.geo, sc.x0, sc.y0, sc.x1, sc.y1, 0);
+        Fill fp(part.info);
+        fp.fill();
+        Model whole(2, 100);
+        addRect(whole.geo, 0, 0, 100, 100);
+        addPort(whole.geo, sc.wx0, sc.wy0, sc.wx1, sc.wy1, 0);
+        Fill fw(whole.info);
+        fw.fill();
+        for (vuint32 id = 0; id < 11; ++id) {
+            const MatRow& a = fp.coeff.getMatrix().getRow(id);
+            const MatRow& b = fw.coeff.getMatrix().getRow(id);
+            ASSERT_EQ(a.size(), b.size()) << id;
+            for (vuint32 k = 0; k < a.size(); ++k) {
+                EXPECT_EQ(a[k].first, b[k].first) << id;
+                EXPECT_NEAR(a[k].second, b[k].second, 1e-12 * b[k].second) << id;
+            }
+            for (vuint32 d = 0; id < 9 && d < 4; ++d) {
+                EXPECT_NEAR(fp.coeff.getCoeff(id, d), fw.coeff.getCoeff(id, d), 1e-12) << id;
+            }
+        }
+    }
+}
+
+TEST(FdmZoneStencilDeath, ZoneOfAnotherSizeThanNxPitches)
+{
+    Model m(2, 100);
+    int b[4] = {0, 200, 0, 300};
+    m.geo.setBound(b);
+    addRect(m.geo, 0, 0, 100, 100);
+    Fill f(m.info);
+    EXPECT_DEATH(f.fill(), "static_cast<int64_t>\\(nx\\) \\* dx");
+}
+
+TEST(FdmZoneStencilDeath, PortNumberBeyondTheTwoPortNodes)
+{
+    Model m(2, 100);
+    addRect(m.geo, 0, 0, 100, 100);
+    addPort(m.geo, 0, 0, 0, 100, 2);
+    Fill f(m.info);
+    EXPECT_DEATH(f.fill(), "port.portId_ < 2");
+}
+
 // ---- a whole zone, condensed and reduced to its ports ----
 
 struct WireCase {
@@ -391,6 +523,18 @@ TEST(FdmZoneSolve, RectangleGivesSheetConductanceTimesWidthOverLength)
         double want = S * T * 30.0 / wc.length;
         EXPECT_NEAR(g, want, 1e-6 * want);
     }
+}
+
+// A conductor one pitch long between its two ports: every cell holds
+// both ports.
+TEST(FdmZoneSolve, OnePitchBetweenThePortsGivesSheetConductanceTimesWidth)
+{
+    Model m(BS_ZONE_NX, 10);
+    addRect(m.geo, 0, 0, 10, 30);
+    addPort(m.geo, 0, 0, 0, 30, 0);
+    addPort(m.geo, 10, 0, 10, 30, 1);
+    Fill f(m.info);
+    EXPECT_NEAR(f.solve(), S * T * 3.0, 1e-6 * S * T * 3.0);
 }
 
 TEST(FdmZoneSolve, SquareGivesSheetConductance)
