@@ -7,10 +7,11 @@
 #include "fdm/FdmInfo.h"
 #include "fdm/FdmVia.h"
 
-// Interior nodes of a 32 x 32 zone (id = iy * 33 + ix) that no two of one
-// stage are grid neighbours, eliminated one node at a time before the
-// separators: first every node with iy and ix odd, then every node with
-// iy = 2 mod 4 and ix odd, each stage row by row.
+// Interior nodes of a 32 x 32 zone (id = iy * 33 + ix) eliminated one node
+// at a time before the separators: first every node with iy and ix odd,
+// then every node with iy = 2 mod 4 and ix odd, each stage row by row. No
+// two nodes of one stage are grid neighbours, so each elimination only
+// joins nodes that later stages or the separators take.
 const uint32 FdmCoeff::REDUCE0[FdmCoeff::NUM_REDUCE0] = {
     // stage 1: iy odd, ix odd (iy = 1, 3, ..., 31)
     34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62, 64,
