@@ -97,7 +97,6 @@ void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char 
     const FdmLayer& metalLayer = info_.getLayer(info_.getZone(via.nbr_[dir]).layer_);
     uint32 rate = viaLayer.rate_[dir];
     int p = viaLayer.dx_;  // via pitch
-    int m = metalLayer.dx_;  // metal pitch
     cdouble resV = viaLayer.zRes_;
     cdouble resM = metalLayer.zRes_;
     uint32 nx = info_.getNx();
@@ -112,15 +111,18 @@ void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char 
         spliter_.split(spliter_.project(viaGeo, nbr), nbrBands_, p);
     }
 
-    // offsets of the via zone in the metal zone, in metal cells
-    uint16 xoff = static_cast<uint16_t>((viaGeo.getX0() - nbr.getX0()) / m);
-    uint16 yoff = static_cast<uint16_t>((viaGeo.getY0() - nbr.getY0()) / m);
+    // offsets of the via zone in the metal zone, in via cells: a via cell
+    // lands on the metal cell that lies under it, (offset + j) / rate; the
+    // offset in metal cells alone would misplace it when the via zone does
+    // not start on a metal cell boundary
+    uint32 xoff = static_cast<uint32_t>((viaGeo.getX0() - nbr.getX0()) / p);
+    uint32 yoff = static_cast<uint32_t>((viaGeo.getY0() - nbr.getY0()) / p);
 
     for (vuint32 i = 0; i < nx; ++i) {
         if (viaBands_[i].getNumPoint() == 0 || nbrBands_[i].getNumPoint() == 0) {
             continue;
         }
-        uint16 iy = static_cast<uint16_t>(yoff + i / rate);  // metal row
+        uint16 iy = static_cast<uint16_t>((yoff + i) / rate);  // metal row
         spliter_.split(viaBands_[i], viaCells_, p);  // cells in source orientation
         spliter_.split(nbrBands_[i], nbrCells_, p);
 
@@ -132,7 +134,7 @@ void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char 
             cdouble gm = spliter_.calcUnitCond(nbrCells_[j]);
             if (gv > 0 && gm > 0) {
                 FdmZEntry& e = zEntries_.append();
-                e.ix_ = static_cast<uint16_t>(xoff + j / rate);
+                e.ix_ = static_cast<uint16_t>((xoff + j) / rate);
                 e.iy_ = iy;
                 e.node_ = i * nx + j;
                 e.cond_ = 2.0 / (resV / gv + resM / gm);

@@ -235,10 +235,11 @@ TEST(FdmVia, RateTwoLandsFourViaCellsOnOneMetalCell)
     EXPECT_EQ(linkCond(500000.0, 100.0, 400000.0, 100.0), e->cond_);
 }
 
-TEST(FdmVia, RateThreeTruncatesOffsetAndColumnSeparately)
+TEST(FdmVia, RateThreeLandsEveryViaColumnOnTheMetalColumnUnderIt)
 {
     // via pitch 10, metal pitch 30; the via zone starts 32 via pitches to
-    // the right of the metal zone: xoff = 32 / 3 = 10
+    // the right of the metal zone, inside metal column 10: via column j lies
+    // over metal column (32 + j) / 3
     Net net(32, {30, 30}, 10, 3, 3);
     uint32_t bottom = net.addMetal(0, 0, 0);
     uint32_t top = net.addMetal(1, 0, 0);
@@ -253,7 +254,7 @@ TEST(FdmVia, RateThreeTruncatesOffsetAndColumnSeparately)
     via.fill();
     const FdmZGroup& down = via.getGroup(via.getGroupId(bottom));
     ASSERT_EQ(6u, down.num_);
-    const uint32_t columns[6] = {10, 10, 10, 11, 11, 11};
+    const uint32_t columns[6] = {10, 11, 11, 11, 12, 12};
     for (uint32_t j = 0; j < 6; ++j) {
         const FdmZEntry* e = via.getEntry(down.start_ + j);
         EXPECT_EQ(columns[j], e->ix_) << j;

@@ -200,6 +200,31 @@ TEST_F(MainExtractTest, TwoMetalsJoinedByAVia)
     expectRes(1.0, run(TECH_VIA, wide), "two cuts");
 }
 
+TEST_F(MainExtractTest, ViaLandsOnTheMetalCellUnderItAtAnyPitchRatio)
+{
+    // M1 pitch 20 under M2 pitch 100: via zones of 32 via cells start
+    // inside M2 cells. Bounds by hand: 0.9 + 0.5 + 2 (cut) + 0.8 + 1.6
+    // (half of each metal's thickness under the cut) = 5.8 with the
+    // metals beside the cut shorted, 5.85 with them cut off.
+    const char* tech =
+        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:40 min_space:40\n"
+        "metal name:M2 sheet_r:0.05 thickness:800 diel:3.9 min_width:200 min_space:200\n"
+        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+    const char* net =
+        "M1 (0,0)(1000,0)(1000,100)(0,100)\n"
+        "M2 (900,0)(2000,0)(2000,100)(900,100)\n"
+        "V1 (900,0)(1000,0)(1000,100)(900,100)\n"
+        "PORT M1 (0,0)(0,100)\n"
+        "PORT M2 (2000,0)(2000,100)\n";
+    for (const char* nx : {"32", "16", "8"}) {
+        TarvexResult result = run(tech, net, {nx});
+        EXPECT_EQ(0, result.status) << nx;
+        double r = resValue(result.out);
+        EXPECT_GE(r, 5.8) << nx;
+        EXPECT_LE(r, 5.85) << nx;
+    }
+}
+
 TEST_F(MainExtractTest, ViaGeometryWithoutMetalOnBothSidesChangesNothing)
 {
     const std::string base =
