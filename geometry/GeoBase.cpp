@@ -42,11 +42,9 @@ inline bool between(int q, int a, int b)
     return (q <= a && q >= b) || (q >= a && q <= b);
 }
 
-// Truncation toward zero to int. A value beyond the int range saturates
-// at the nearer limit, so a far-away line crossing stays a far-away point
-// instead of an undefined conversion; NaN, which no caller produces,
-// gives 0.
-inline int truncInt(double d)
+}  // namespace
+
+int GeoBase::truncInt(double d)
 {
     if (d >= 2147483647.0) {
         return MAX_INT32;
@@ -59,8 +57,6 @@ inline int truncInt(double d)
     }
     return static_cast<int>(d);
 }
-
-}  // namespace
 
 void GeoBase::calcBBox(const GeoPoint& p0, const GeoPoint& p1, int* bbox)
 {

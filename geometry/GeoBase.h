@@ -78,6 +78,11 @@ public:
 // Static line and segment primitives; GeoBase holds no data.
 class GeoBase {
 public:
+    // d truncated toward zero to int. A value beyond the int range
+    // saturates at the nearer limit, so a far-away crossing stays a
+    // far-away point instead of an undefined conversion; NaN gives 0.
+    static int truncInt(double d);
+
     // Bounding box of p0 and p1 into bbox[0..3] (min x, max x, min y,
     // max y).
     static void calcBBox(const GeoPoint& p0, const GeoPoint& p1, int* bbox);

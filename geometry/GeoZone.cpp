@@ -22,22 +22,6 @@ inline int diff32(int a, int b)
                             static_cast<uint32_t>(b));
 }
 
-// Truncation toward zero to int; values beyond the int range saturate at
-// the nearer limit instead of an undefined conversion.
-inline int truncInt(double d)
-{
-    if (d >= 2147483647.0) {
-        return MAX_INT32;
-    }
-    if (d <= -2147483648.0) {
-        return MIN_INT32;
-    }
-    if (d != d) {
-        return 0;
-    }
-    return static_cast<int>(d);
-}
-
 // Whether p lies within the extent of the segment a-b, ends included,
 // given that the three are collinear: (p - a) . (p - b) <= 0.
 inline bool withinSegment(const GeoPoint& p, const GeoPoint& a,
@@ -555,13 +539,13 @@ GeoPoint GeoZone::getEndPointOfHalfLine(const GeoPoint& p0,
     int box[4];
     calcBbox(box);
     if (a == 0) {
-        return GeoPoint(p0.x_ <= p1.x_ ? box[0] : box[1], truncInt(-c));
+        return GeoPoint(p0.x_ <= p1.x_ ? box[0] : box[1], GeoBase::truncInt(-c));
     }
     if (b == 0) {
-        return GeoPoint(truncInt(-c), p0.y_ <= p1.y_ ? box[2] : box[3]);
+        return GeoPoint(GeoBase::truncInt(-c), p0.y_ <= p1.y_ ? box[2] : box[3]);
     }
     int x = p0.x_ <= p1.x_ ? box[0] : box[1];
-    return GeoPoint(x, truncInt((-c - a * x) / b));
+    return GeoPoint(x, GeoBase::truncInt((-c - a * x) / b));
 }
 
 bool GeoZone::extendPort(BsVector<GeoPoint>& crosses,
