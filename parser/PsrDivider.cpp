@@ -280,12 +280,25 @@ void PsrDivider::setNumZone2Target(uint32 target, uint32 coefZoneNXY)
 
 uint32 PsrDivider::portLenVsGrid()
 {
+    return pitchForPortMeasure(false);
+}
+
+uint32 PsrDivider::portDistVsGrid()
+{
+    return pitchForPortMeasure(true);
+}
+
+uint32 PsrDivider::pitchForPortMeasure(cbool byDist) const
+{
+    // the metal whose port measure falls shortest of its pitch
     const PsrLayerVec& metals = data_.getMetals();
     double best = 0.0;
     vuint32 chosen = MAX32;
     vuint32 chosenLen = 0;
     for (vuint32 i = 0; i < metals.size(); ++i) {
-        uint32 len = data_.getOrigMetal(i).getMinPortLen(data_.getMinWsMin());
+        const GeoZone& zone = data_.getOrigMetal(i);
+        uint32 len = byDist ? zone.getPortDist()
+                            : zone.getMinPortLen(data_.getMinWsMin());
         if (len == MAX32) {
             continue;
         }
@@ -302,32 +315,6 @@ uint32 PsrDivider::portLenVsGrid()
     }
     // the product in 64 bits: the quotient is below the smallest pitch
     return static_cast<uint32_t>(static_cast<uint64_t>(chosenLen) * data_.getMinGrid()
-                                 / metals[chosen].gridDx_);
-}
-
-uint32 PsrDivider::portDistVsGrid()
-{
-    const PsrLayerVec& metals = data_.getMetals();
-    double best = 0.0;
-    vuint32 chosen = MAX32;
-    vuint32 chosenDist = 0;
-    for (vuint32 i = 0; i < metals.size(); ++i) {
-        uint32 dist = data_.getOrigMetal(i).getPortDist();
-        if (dist == MAX32) {
-            continue;
-        }
-        uint32 grid = metals[i].gridDx_;
-        cdouble s = dist < grid ? static_cast<double>(grid) / dist : 0.0;
-        if (s > best) {
-            best = s;
-            chosen = i;
-            chosenDist = dist;
-        }
-    }
-    if (chosen == MAX32) {
-        return MAX32;
-    }
-    return static_cast<uint32_t>(static_cast<uint64_t>(chosenDist) * data_.getMinGrid()
                                  / metals[chosen].gridDx_);
 }
 

@@ -51,6 +51,10 @@ private:
     // Candidate smallest pitch of the refinement rules, or MAX32.
     uint32 portLenVsGrid();
     uint32 portDistVsGrid();
+    // The smallest pitch scaled by measure / pitch of the metal whose port
+    // measure (shortest port, or port distance when byDist) falls shortest
+    // of its pitch; MAX32 when no metal's measure is below its pitch.
+    uint32 pitchForPortMeasure(cbool byDist) const;
     // Rescales every pitch so that the smallest becomes minGrid.
     void resetGridZoneSize(uint32 minGrid, uint32 coefZoneNXY);
 
