@@ -179,13 +179,21 @@ void GeoSplit::splitPort(const GeoPort& port)
     const GeoPoint& q0 = port.p1_.y_ < port.p0_.y_ ? port.p1_ : port.p0_;
     const GeoPoint& q1 = port.p1_.y_ < port.p0_.y_ ? port.p0_ : port.p1_;
 
+    // a fitted port end may lie outside the zone's bounds: its crossing is
+    // truncated in y and its x derived from that y, which moves it along a
+    // flat port by up to the port's slope; what lies beyond the bands
+    // touches no conductor and is left out
+    const int bottom = dest_->y0_;
+    const int top = endDest_[-1].y1_;
+    if (q1.y_ < bottom || q0.y_ > top) {
+        return;
+    }
+
     // the band of the lower end: on a boundary, the band below
     GeoZone* band = dest_;
-    while (band < endDest_ && band->y1_ < q0.y_) {
-        ++band;
+    while (band->y1_ < q0.y_) {
+        ++band;  // stops at the latest on the last band, whose top is >= q0.y_
     }
-    assert(band < endDest_ && "port lies above the last band");
-    assert(band->y0_ <= q0.y_ && "port reaches below the first band");
 
     GeoPort piece;
     piece.portId_ = port.portId_;
@@ -200,19 +208,23 @@ void GeoSplit::splitPort(const GeoPort& port)
         return;
     }
 
-    // one piece per band, every cut taken from the lower end
+    // one piece per band, every cut taken from the lower end; a part below
+    // the first band starts at its bottom, a part above the last band ends
+    // at its top
     const double slope = static_cast<double>(diff64(q1.x_, q0.x_)) /
                          static_cast<double>(diff64(q1.y_, q0.y_));
-    GeoPoint s = q0;
+    GeoPoint s = q0.y_ < bottom ? GeoPoint(cutX(q0, bottom, slope), bottom) : q0;
     while (band->y1_ < q1.y_) {
         const int y = band->y1_;
         const int x = cutX(q0, y, slope);
         piece.p0_ = GeoPoint(s.y_, s.x_);
         piece.p1_ = GeoPoint(y, x);
         band->addPort(piece);
+        if (band + 1 == endDest_) {
+            return;  // the rest lies above the last band
+        }
         s = GeoPoint(x, y);
         ++band;
-        assert(band < endDest_ && "port rises above the last band");
     }
     piece.p0_ = GeoPoint(s.y_, s.x_);
     piece.p1_ = GeoPoint(q1.y_, q1.x_);

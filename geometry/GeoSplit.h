@@ -48,7 +48,10 @@ public:
     // Cuts the source's polygons and ports into the bands and exchanges x
     // and y in each band (points, port ends and bounds). dir has no effect.
     // Every point of the source must lie within the bands' range (asserted
-    // when the walk leaves it); with no band nothing is written.
+    // when the walk leaves it); a port is clipped to that range (the part
+    // beyond it is left out, a port wholly beyond it gives no piece), since
+    // a fitted port end may lie outside the zone's bounds. With no band
+    // nothing is written.
     void split(unsigned char dir);
 
     // y becomes the ascending list of distinct y of the source's points

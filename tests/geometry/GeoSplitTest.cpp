@@ -593,21 +593,50 @@ TEST(GeoSplitDeathTest, GeometryOutsideTheBandsIsRefused)
     s.setSrc(low);
     s.setDest(band, 5);
     EXPECT_DEATH(s.split(0), "polygon reaches below the first band");
+}
 
-    // ports beyond the bands
-    GeoZone portHigh;
-    setBound(portHigh, 0, 10, 0, 10);
-    addPort(portHigh, {0, 2}, {0, 12});
-    s.setSrc(portHigh);
-    s.setDest(band, 5);
-    EXPECT_DEATH(s.split(0), "port rises above the last band");
-
-    GeoZone portAbove;
-    setBound(portAbove, 0, 10, 0, 10);
-    addPort(portAbove, {0, 12}, {5, 12});
-    s.setSrc(portAbove);
-    s.setDest(band, 5);
-    EXPECT_DEATH(s.split(0), "port lies above the last band");
+// A fitted port end can lie outside its zone's bounds (the crossing is
+// truncated in y and x follows from that y), so ports are clipped to the
+// bands: the part beyond them touches no conductor.
+TEST(GeoSplit, PortBeyondTheBandsIsClippedToThem)
+{
+    struct Piece {
+        bool present;
+        Pt p0, p1;
+    };
+    struct Case {
+        const char* what;
+        Pt p0, p1;
+        Piece band0, band1; // bands [0, 5] and [5, 10], transposed
+    };
+    const Case cases[] = {
+        {"rises above the last band", {0, 2}, {0, 12},
+         {true, {2, 0}, {5, 0}}, {true, {5, 0}, {10, 0}}},
+        {"lies above the last band", {0, 12}, {5, 12}, {false, {}, {}}, {false, {}, {}}},
+        {"lies below the first band", {0, -8}, {3, -2}, {false, {}, {}}, {false, {}, {}}},
+        // cut at the first band's bottom from the lower end: trunc(5 * 2) - 10
+        {"starts below the first band", {-10, -5}, {10, 5},
+         {true, {0, 0}, {5, 10}}, {true, {5, 10}, {5, 10}}},
+        // a flat port through both bands and beyond them: cuts at 0, 5, 10
+        {"runs through both bands", {7, 12}, {-3, -3},
+         {true, {0, -1}, {5, 2}}, {true, {5, 2}, {10, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeoZone src;
+        setBound(src, -20, 20, 0, 10);
+        addPort(src, c.p0, c.p1, 1);
+        GeoZone band[2];
+        GeoSplit s;
+        cut(s, src, band, 5);
+        const Piece* want[2] = {&c.band0, &c.band1};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(want[i]->present ? 1u : 0u, band[i].getNumPort()) << i;
+            if (want[i]->present) {
+                expectPort(band[i].getPort0(), want[i]->p0, want[i]->p1, 1);
+            }
+        }
+    }
 }
 
 TEST(GeoSplitDeathTest, CutValuesMustAscend)
