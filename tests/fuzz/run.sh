@@ -8,6 +8,12 @@
 #
 #   tests/fuzz/run.sh [seconds per target (60)] [build directory (build-fuzz)]
 #
+# Inputs: corpus/<target>/ the seeds, regress/<target>/ inputs that once
+# showed a fault and now end cleanly (replayed here and by
+# tests/main/FuzzRegressTest), pending/<target>/ inputs that still show a
+# fault whose fix lies outside the fuzzing work (moved to regress/ with the
+# fix); <name>.out beside an input holds the start its output must have.
+#
 # Needs clang++ with its libFuzzer runtime (Debian: clang, which brings
 # libclang-rt-dev / the compiler-rt libraries) and cmake. New inputs and
 # findings go to a fresh directory under $TMPDIR (or /tmp), named in the log.
@@ -40,7 +46,8 @@ for t in tech poly run; do
 
   # every input that once showed a fault, once each
   if [ -d "tests/fuzz/regress/$t" ] && [ -n "$(ls "tests/fuzz/regress/$t")" ]; then
-    if ! TMPDIR=$scratch "$bin" -artifact_prefix="$work/$t-" tests/fuzz/regress/$t/* \
+    # shellcheck disable=SC2046
+    if ! TMPDIR=$scratch "$bin" -artifact_prefix="$work/$t-" $(ls -d tests/fuzz/regress/$t/* | grep -v "\.out$") \
          >"$work/$t-regress.log" 2>&1; then
       echo "FAIL: $t: a regression input fails again, see $work/$t-regress.log"
       tail -40 "$work/$t-regress.log"

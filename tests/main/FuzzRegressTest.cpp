@@ -7,7 +7,9 @@
 // file is a tech file (run with examples/wire.txt as the net), a polygon
 // target's file a net polygon file (run with examples/tech.txt), and a
 // whole-run file holds an options line, the tech file, a line "%%" and the
-// net polygon file.
+// net polygon file. A file <name>.out next to an input holds the text its
+// standard output must begin with (for instance "-E-: " where a result
+// would be wrong).
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -29,7 +31,9 @@ std::vector<std::string> filesIn(const std::string& dir)
     std::vector<std::string> files;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.') {
+            const std::string name = e->d_name;
+            const bool expectation = name.size() > 4 && name.compare(name.size() - 4, 4, ".out") == 0;
+            if (name[0] != '.' && !expectation) {
                 files.push_back(dir + "/" + e->d_name);
             }
         }
@@ -103,7 +107,13 @@ TEST(FuzzRegress, EveryFormerFindingEndsCleanly)
         for (const std::string& file : filesIn(SOURCE + "/tests/fuzz/regress/" + target)) {
             SCOPED_TRACE(file);
             TarvexDir dir;
-            expectCleanEnd(runTarvex(argsFor(target, file, dir)), false);
+            const TarvexResult r = runTarvex(argsFor(target, file, dir));
+            expectCleanEnd(r, false);
+            std::ifstream expected(file + ".out", std::ios::binary);
+            if (expected) {
+                const std::string prefix = TarvexDir::read(file + ".out");
+                EXPECT_EQ(0, r.out.compare(0, prefix.size(), prefix)) << r.out;
+            }
             ++numInputs;
         }
     }
