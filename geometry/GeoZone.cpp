@@ -9,6 +9,7 @@
 // operation works in the zone's own storage.
 #include "geometry/GeoZone.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
@@ -755,4 +756,117 @@ void GeoZone::addPortEps(double& e0, double& e1) const
     double w = diff32(x1_, x0_);
     e0 += (w * 0.5) * (sum0 < 0 ? -sum0 : sum0);
     e1 += (w * 0.5) * (sum1 < 0 ? -sum1 : sum1);
+}
+
+namespace {
+
+// Sign of the cross product (b - a) x (c - a): 1 left turn, -1 right turn,
+// 0 collinear. Differences below 2^31 keep the products below 2^62.
+int orient(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c)
+{
+    int64 abx = static_cast<int64_t>(b.x_) - a.x_;
+    int64 aby = static_cast<int64_t>(b.y_) - a.y_;
+    int64 acx = static_cast<int64_t>(c.x_) - a.x_;
+    int64 acy = static_cast<int64_t>(c.y_) - a.y_;
+    int64 cross = abx * acy - aby * acx;
+    return (cross > 0) - (cross < 0);
+}
+
+// Whether the segments a-b and c-d cross at a point inside both.
+bool crossProperly(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c,
+                   const GeoPoint& d)
+{
+    return orient(a, b, c) * orient(a, b, d) < 0 &&
+           orient(c, d, a) * orient(c, d, b) < 0;
+}
+
+// One edge, or one polygon box, for the sweeps along x of checkPolys.
+struct SweepBox {
+    int64_t x0, x1, y0, y1;
+    uint32_t id;   // edge index in its polygon, or polygon index
+    int sense;     // polygon sense; unused for edges
+};
+
+bool byX0(const SweepBox& a, const SweepBox& b)
+{
+    return a.x0 < b.x0;
+}
+
+} // namespace
+
+const GeoPolyCheck GeoZone::checkPolys(uint32 gap) const
+{
+    const GeoPoint* pts = points_.getData();
+    BsVector<SweepBox> boxes(polys_.size() + 1); // one per polygon with a sense
+    BsVector<SweepBox> edges(64);             // the edges of one polygon
+    vuint32 numSense[2] = {0, 0};
+
+    for (vuint32 g = 0; g < polys_.size(); ++g) {
+        const GeoPoly& poly = polys_[g];
+        const GeoPoint* v = pts + poly.start_;
+        uint32 n = poly.num_;
+
+        // the sense: twice the signed area, exact in 128 bits
+        __int128 area = 0;
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& a = v[i];
+            const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
+            area += static_cast<__int128>(static_cast<int64_t>(a.x_) - v[0].x_) *
+                        (static_cast<int64_t>(b.y_) - v[0].y_) -
+                    static_cast<__int128>(static_cast<int64_t>(b.x_) - v[0].x_) *
+                        (static_cast<int64_t>(a.y_) - v[0].y_);
+        }
+
+        // edges that cross: sweep the edges by their lowest x
+        edges.clear();
+        SweepBox box = {MAX_INT32, MIN_INT32, MAX_INT32, MIN_INT32, g, 0};
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& a = v[i];
+            const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
+            edges.append() = {std::min(a.x_, b.x_), std::max(a.x_, b.x_),
+                              std::min(a.y_, b.y_), std::max(a.y_, b.y_), i, 0};
+            box.x0 = std::min<int64_t>(box.x0, a.x_);
+            box.x1 = std::max<int64_t>(box.x1, a.x_);
+            box.y0 = std::min<int64_t>(box.y0, a.y_);
+            box.y1 = std::max<int64_t>(box.y1, a.y_);
+        }
+        std::sort(edges.access(), edges.accessEnd(), byX0);
+        for (vuint32 i = 0; i < edges.size(); ++i) {
+            for (vuint32 j = i + 1; j < edges.size() && edges[j].x0 <= edges[i].x1; ++j) {
+                if (edges[j].y0 > edges[i].y1 || edges[j].y1 < edges[i].y0) {
+                    continue;
+                }
+                uint32 e = edges[i].id;
+                uint32 f = edges[j].id;
+                if (crossProperly(v[e], v[e + 1 < n ? e + 1 : 0],
+                                  v[f], v[f + 1 < n ? f + 1 : 0])) {
+                    return GEO_POLY_SELF_CROSSING;
+                }
+            }
+        }
+
+        // folding leaves no polygon without area but one whose parts run
+        // in opposite senses and cancel, touching where they meet
+        if (area == 0) {
+            return GEO_POLY_SELF_CROSSING;
+        }
+        box.sense = area > 0 ? 1 : 0;
+        ++numSense[box.sense];
+        boxes.append() = box;
+    }
+
+    // opposite senses near each other: only a zone holding both senses pays
+    if (numSense[0] == 0 || numSense[1] == 0) {
+        return GEO_POLYS_OK;
+    }
+    std::sort(boxes.access(), boxes.accessEnd(), byX0);
+    for (vuint32 i = 0; i < boxes.size(); ++i) {
+        for (vuint32 j = i + 1; j < boxes.size() && boxes[j].x0 <= boxes[i].x1 + gap; ++j) {
+            if (boxes[i].sense != boxes[j].sense &&
+                boxes[j].y0 <= boxes[i].y1 + gap && boxes[i].y0 <= boxes[j].y1 + gap) {
+                return GEO_POLYS_OPPOSITE_SENSE;
+            }
+        }
+    }
+    return GEO_POLYS_OK;
 }

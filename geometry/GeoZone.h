@@ -47,6 +47,16 @@ enum GeoPortFit {
     GEO_PORT_ENDS_INSIDE
 };
 
+// Outcome of checking the outlines of a zone (checkPolys).
+enum GeoPolyCheck {
+    GEO_POLYS_OK = 0,
+    // Two edges of one polygon cross each other.
+    GEO_POLY_SELF_CROSSING,
+    // Two polygons of opposite sense come within the given gap of each
+    // other, so a grid cell may hold both and their areas would cancel.
+    GEO_POLYS_OPPOSITE_SENSE
+};
+
 class GeoZone {
     friend class GeoSplit;
     friend class FdmZone; // reads every port piece of a cell
@@ -105,6 +115,15 @@ public:
     const GeoPortFit getPortFit() const { return portFit_; }
     // Index of the first port that could not be fitted, or MAX32.
     uint32 getUnfitPort() const { return unfitPort_; }
+
+    // Checks what the conductance sums of a cell rely on: no polygon whose
+    // edges cross (edges that touch or run along each other are allowed, as
+    // in a keyhole outline) or whose parts cancel to zero area, and no two
+    // polygons of opposite sense whose bounding boxes, widened by gap,
+    // overlap or touch. Exact integer arithmetic; coordinates must lie
+    // within 2^30 of each other. A polygon whose parts of unequal area
+    // touch at one point and run in opposite senses is not detected.
+    const GeoPolyCheck checkPolys(uint32 gap) const;
 
     // Subtracts (x, y) from every point and port end (32-bit wrap-around
     // arithmetic); bounds and port lengths are not changed.

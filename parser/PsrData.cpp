@@ -67,6 +67,9 @@ void PsrData::setViaConnection()
         if (via.bottomId_ == MAX32 || via.topId_ == MAX32) {
             PsrError::print(PsrError::VIA_METAL);
         }
+        if (via.bottomId_ == via.topId_) {
+            PsrError::print(PsrError::VIA_SAME_METAL);
+        }
     }
 }
 

@@ -68,12 +68,35 @@ void PsrDivider::divide(const PsrCoef& coef)
     calcNumEffZone();
 
     resetGrid(coef);
+    checkPolys();
 
     // final division with the final pitches
     checkZoneSizes();
     setOrigZoneBound();
     divideOrigZones();
     calcNumEffZone();
+}
+
+void PsrDivider::checkPolys() const
+{
+    const PsrLayerVec& metals = data_.getMetals();
+    for (vuint32 i = 0; i < metals.size(); ++i) {
+        reportPolyCheck(data_.getOrigMetal(i).checkPolys(metals[i].gridDx_));
+    }
+    const PsrViaLayerVec& vias = data_.getVias();
+    for (vuint32 i = 0; i < vias.size(); ++i) {
+        reportPolyCheck(data_.getOrigVia(i).checkPolys(vias[i].gridDx_));
+    }
+}
+
+void PsrDivider::reportPolyCheck(const GeoPolyCheck check)
+{
+    if (check == GEO_POLY_SELF_CROSSING) {
+        PsrError::print(PsrError::POLY_OVERLAP);
+    }
+    if (check == GEO_POLYS_OPPOSITE_SENSE) {
+        PsrError::print(PsrError::POLY_SENSE);
+    }
 }
 
 cbool PsrDivider::hasMetalGeometry() const

@@ -13,6 +13,7 @@
 #define PARSER_PSRDIVIDER_H
 
 #include "base/BsType.h"
+#include "geometry/GeoZone.h"
 #include "parser/PsrBase.h"
 
 class GeoZone;
@@ -62,6 +63,11 @@ private:
     void checkZoneSizes() const;
     // Refuses ports that touch or overlap: no grid resolves them.
     void checkPortsApart() const;
+    // Refuses outlines the cell conductances cannot measure: a polygon
+    // whose edges cross, and polygons of opposite sense within one pitch of
+    // each other.
+    void checkPolys() const;
+    static void reportPolyCheck(const GeoPolyCheck check);
     // Whether a metal layer holds geometry.
     cbool hasMetalGeometry() const;
 

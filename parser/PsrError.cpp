@@ -23,7 +23,7 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Via cut size has no X between its two sizes.",
     "-E-: Via layer names a metal layer that is not in tech file.",
     "-E-: Value out of range in tech file.",
-    "-E-: Layer thickness or resistance in tech file gives no conductivity.",
+    "-E-: Layer in tech file gives no positive conductivity, please check its thickness and resistance, dbu and the temperature.",
     "-E-: Net polygon file ends inside a record.",
     "-E-: Coordinates in net polygon file are out of range.",
     "-E-: Value of sheet_r gives no conductivity.",
@@ -36,6 +36,8 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Too many zones, the net is too large for its grid pitch.",
     "-E-: PORT segments touch or overlap, no grid pitch can separate them.",
     "-E-: Via grid does not fit the zone grid of its metal layers.",
+    "-E-: Polygons near each other run in opposite senses, please draw them all clockwise or all counter-clockwise.",
+    "-E-: Via layer joins a metal layer to itself.",
 };
 
 void PsrError::print(uint32 i)

@@ -27,7 +27,7 @@ public:
         CUT_SIZE,            // a via cut size without X
         VIA_METAL,           // a via naming a metal the tech file lacks
         TECH_RANGE,          // a tech value out of range
-        TECH_NO_EPS,         // a layer whose conductivity is not finite
+        TECH_NO_EPS,         // a used layer without a positive, finite conductivity or thickness
         POLY_CUT_SHORT,      // a polygon or PORT record cut short by the end of the file
         POLY_RANGE,          // coordinates out of range
         SHEET_R,             // a sheet_r value that gives no finite conductivity
@@ -40,6 +40,8 @@ public:
         ZONE_COUNT,          // more zones than the grid of a layer can number
         PORT_TOUCH,          // port segments that touch or overlap
         VIA_GRID,            // a via zone off the zone grid of its metals
+        POLY_SENSE,          // polygons of opposite sense near each other
+        VIA_SAME_METAL,      // a via whose bottom and top metal are one layer
         NUM_MSG
     };
 

@@ -180,7 +180,7 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
                 p = r;
                 const uint32 thickness = static_cast<uint32_t>(metals[metal].thickness_);
                 eps = 1000.0 / (static_cast<double>(thickness) * sheetR);
-                if (!std::isfinite(eps)) {
+                if (!(eps > 0.0) || !std::isfinite(eps)) {
                     PsrError::print(PsrError::SHEET_R);
                 }
             }
@@ -189,7 +189,12 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
         zone = &data_.accessOrigVia(via);
         eps = vias[via].eps_;
     }
-    if (!std::isfinite(eps)) { // a tech layer of thickness or resistance 0
+    // the model needs a positive, finite conductivity and thickness: a
+    // thickness or resistance of 0 or below, a database unit of 0 or a
+    // temperature at which the linear factor is 0 or below give none
+    const int thickness = metal < metals.size() ? metals[metal].thickness_
+                                                : vias[via].thickness_;
+    if (!(eps > 0.0) || !std::isfinite(eps) || thickness <= 0) {
         PsrError::print(PsrError::TECH_NO_EPS);
     }
 

@@ -352,3 +352,44 @@ TEST(GeoZone, ScratchZoneKeepsItsStorageAcrossInit)
     }
     EXPECT_EQ((std::vector<int>{0, 195, 0, 5}), bbox(z));
 }
+
+TEST(GeoZone, CheckPolysRefusesCrossingEdgesAndNearbyOppositeSenses)
+{
+    const Points ccw = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const Points ccwRight = {{150, 0}, {250, 0}, {250, 100}, {150, 100}};
+    const Points cwRight = {{150, 0}, {150, 100}, {250, 100}, {250, 0}};
+    const Points cwInside = {{0, 0}, {0, 50}, {50, 50}, {50, 0}};
+    const Points ccwInside = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+    const Points bowTie = {{0, 0}, {100, 100}, {100, 0}, {0, 100}};
+    // a square with a square hole, joined to the outline along y = 200
+    const Points keyhole = {{0, 0}, {300, 0}, {300, 300}, {0, 300}, {0, 200},
+                            {100, 200}, {100, 100}, {200, 100}, {200, 200},
+                            {0, 200}};
+    // two triangles of opposite sense meeting at (5,5): no edges cross,
+    // but their areas cancel
+    const Points eight = {{0, 0}, {10, 0}, {5, 5}, {0, 10}, {10, 10}, {5, 5}};
+    struct Case {
+        const char* name;
+        std::vector<Points> polys;
+        uint32_t gap;
+        GeoPolyCheck expected;
+    };
+    const Case cases[] = {
+        {"one square", {ccw}, 50, GEO_POLYS_OK},
+        {"edges that cross", {bowTie}, 50, GEO_POLY_SELF_CROSSING},
+        {"keyhole: edges touch and run along each other", {keyhole}, 50, GEO_POLYS_OK},
+        {"same sense overlapping", {ccw, ccwInside}, 50, GEO_POLYS_OK},
+        {"opposite sense overlapping", {ccw, cwInside}, 50, GEO_POLYS_OPPOSITE_SENSE},
+        {"opposite sense within the gap", {ccw, cwRight}, 50, GEO_POLYS_OPPOSITE_SENSE},
+        {"opposite sense farther than the gap", {ccw, cwRight}, 49, GEO_POLYS_OK},
+        {"same sense within the gap", {ccw, ccwRight}, 50, GEO_POLYS_OK},
+        {"parts cancelling to zero area", {eight}, 50, GEO_POLY_SELF_CROSSING},
+    };
+    for (const Case& c : cases) {
+        GeoZone z;
+        for (const Points& p : c.polys) {
+            addPoly(z, p);
+        }
+        EXPECT_EQ(c.expected, z.checkPolys(c.gap)) << c.name;
+    }
+}

@@ -310,6 +310,47 @@ TEST_F(MainExtractTest, InputErrors)
                 runTarvex({dir_.write("tech.txt", TECH), "/nonexistent/net"}));
 }
 
+TEST_F(MainExtractTest, OutlinesTheCellsCannotMeasureAreRefused)
+{
+    const char* crossing = "-E-: Polygon file error, maybe there are overlaps between polygons.";
+    const char* senses =
+        "-E-: Polygons near each other run in opposite senses, please draw them all "
+        "clockwise or all counter-clockwise.";
+    const std::string ports = "PORT M1 (0,0)(0,100)\nPORT M1 (1000,0)(1000,100)\n";
+    const struct {
+        std::string net;
+        const char* msg;
+    } cases[] = {
+        // a second polygon drawn the other way round over the wire
+        {"M1 (0,0)(1000,0)(1000,100)(0,100)\nM1 (0,0)(0,100)(50,100)(50,0)\n" + ports, senses},
+        // the same one a little apart, closer than one pitch (50)
+        {"M1 (0,0)(1000,0)(1000,100)(0,100)\nM1 (0,120)(0,200)(50,200)(50,120)\n" + ports, senses},
+        // an outline whose edges cross
+        {"M1 (0,0)(1000,100)(1000,0)(0,100)\n" + ports, crossing},
+    };
+    for (const auto& c : cases) {
+        expectError(c.msg, run(TECH, c.net));
+    }
+
+    // drawn the same way round, or the other way round a pitch apart: a result
+    const std::string apart =
+        "M1 (0,0)(1000,0)(1000,100)(0,100)\nM1 (0,151)(0,200)(50,200)(50,151)\n" + ports;
+    expectRes(atTemperature(0.8, 25.0), run(TECH, apart), "a pitch apart");
+}
+
+TEST_F(MainExtractTest, TemperatureWithoutPositiveConductivityIsRefused)
+{
+    // the linear factor (t - 25) * 0.00428 + 1 is 0 or below from about
+    // -208.6 degrees; an infinite temperature gives no number at all
+    const char* msg =
+        "-E-: Layer in tech file gives no positive conductivity, please check its "
+        "thickness and resistance, dbu and the temperature.";
+    for (const char* t : {"-t-300", "-t-208.65", "-t1e309"}) {
+        expectError(msg, run(TECH, RECT, {t}));
+    }
+    expectRes(atTemperature(0.4, -200.0), run(TECH, RECT, {"-t-200"}), "-200 degrees");
+}
+
 TEST_F(MainExtractTest, TouchingPortsAreRefused)
 {
     const char* net =

@@ -16,7 +16,12 @@ const char* const TECH =
     "metal name:M2 sheet_r:0.04 thickness:600 d:1 w:200 s:200\n"
     "via name:V1 b:M1 t:M2 cut:10X10 res:2 thickness:500 d:1\n"
     "metal name:M0 sheet_r:0.04 thickness:0 d:1 w:200 s:200\n"
-    "metal name:MR sheet_r:0 thickness:400 d:1 w:200 s:200\n";
+    "metal name:MR sheet_r:0 thickness:400 d:1 w:200 s:200\n"
+    // negative thickness with a negative resistance: a positive
+    // conductivity, but no thickness the model can use
+    "metal name:MN sheet_r:-0.04 thickness:-400 d:1 w:200 s:200\n"
+    // a negative resistance
+    "metal name:MS sheet_r:-0.04 thickness:400 d:1 w:200 s:200\n";
 
 const char* const SQUARE = "M1 (0,0)(100,0)(100,100)(0,100)\r\n";
 const char* const PORTS = "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n";
@@ -261,11 +266,17 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
         {"M1 sheet_r (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
          "-E-: Value of sheet_r gives no conductivity."},
         {square + "M0 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
-         "-E-: Layer thickness or resistance in tech file gives no conductivity."},
+         "-E-: Layer in tech file gives no positive conductivity, please check its thickness and resistance, dbu and the temperature."},
         {square + "MR (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
-         "-E-: Layer thickness or resistance in tech file gives no conductivity."},
+         "-E-: Layer in tech file gives no positive conductivity, please check its thickness and resistance, dbu and the temperature."},
         {square + "M0 sheet_r 0.05 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
          "-E-: Value of sheet_r gives no conductivity."},
+        {"M1 sheet_r -0.1 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
+         "-E-: Value of sheet_r gives no conductivity."},
+        {square + "MN (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
+         "-E-: Layer in tech file gives no positive conductivity, please check its thickness and resistance, dbu and the temperature."},
+        {square + "MS (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
+         "-E-: Layer in tech file gives no positive conductivity, please check its thickness and resistance, dbu and the temperature."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -244,9 +244,13 @@ TEST(PsrTech, LaterMetalOfTheSameNameTakesTheVia)
     parseTech(data,
               "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
               "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
-              "via name:V1 b:M1 t:M1 cut:1X1 res:1 thickness:2 d:1\n");
+              "metal name:M2 r:1 thickness:2 d:1 w:10 s:10\n"
+              "via name:V1 b:M1 t:M2 cut:1X1 res:1 thickness:2 d:1\n"
+              "via name:V2 b:M2 t:M1 cut:1X1 res:1 thickness:2 d:1\n");
     EXPECT_EQ(1u, data.getVias()[0].bottomId_);
-    EXPECT_EQ(1u, data.getVias()[0].topId_);
+    EXPECT_EQ(2u, data.getVias()[0].topId_);
+    EXPECT_EQ(2u, data.getVias()[1].bottomId_);
+    EXPECT_EQ(1u, data.getVias()[1].topId_);
 }
 
 TEST(PsrTech, NameOfTwentyNineBytesIsKept)
@@ -330,6 +334,8 @@ TEST(PsrTech, BadRecordsEndTheRunWithAMessage)
          "-E-: Via layer names a metal layer that is not in tech file."},
         {"via name:V1 b:M1 t:M1 cut:1X1 res:2 thickness:500 d:4",
          "-E-: Via layer names a metal layer that is not in tech file."},
+        {metals + "via name:V1 b:M2 t:M2 cut:1X1 res:2 thickness:500 d:4",
+         "-E-: Via layer joins a metal layer to itself."},
         {metalWith("r:1", "thickness:2147483647"), "-E-: Value out of range in tech file."},
         {metalWith("r:1", "thickness:99999999999"), "-E-: Value out of range in tech file."},
         {"dbu:99999999999\n", "-E-: Value out of range in tech file."},
