@@ -70,21 +70,24 @@ size_t numFree = 0;
 
 uint8_t* sharedCounters = nullptr; // counters handed from child to parent
 size_t numCounters = 0;
-int outFd = -1;                    // the child's standard output
+int outFd = -1;                    // standard output of the stage
 std::string scratchDir;
 
 // The whole-file reader starts with a buffer of 64 MiB. Under
 // AddressSanitizer every such allocation writes 8 MiB of shadow twice and
-// faults in thousands of pages, which made a run cost some 200 ms. The
-// child takes that one buffer from a mapping made once by the parent
-// instead: untouched pages are shared zero pages, its first 4 KiB are
-// filled like a fresh heap block (0xbe), and a page without access on
-// either side stops any access outside the buffer, as the heap's red zones
-// would.
+// faults in thousands of pages, which made a run cost some 200 ms. While a
+// stage runs (in process or in a child), that one buffer comes from a
+// mapping made once instead: untouched pages are zero pages, its first
+// 64 KiB, or more when a longer input file was written, are filled like a
+// fresh heap block (0xbe) so that no byte of an earlier input is left
+// behind, and a page
+// without access on either side stops any access outside the buffer, as
+// the heap's red zones would.
 constexpr size_t READ_BUFFER = size_t(64) << 20;
 constexpr size_t GUARD = 4096;
 char* readBuffer = nullptr;       // the 64 MiB between the two guard pages
 bool readBufferInUse = false;
+size_t readBufferFill = 65536;    // bytes to fill at each use
 
 void mallocHook(const volatile void*, size_t)
 {
@@ -285,7 +288,7 @@ extern "C" void* __wrap__Znam(size_t size)
 {
     if ((inRun || inChild) && size == READ_BUFFER && readBuffer != nullptr && !readBufferInUse) {
         readBufferInUse = true;
-        std::memset(readBuffer, 0xbe, 65536); // stale bytes of earlier inputs too
+        std::memset(readBuffer, 0xbe, readBufferFill); // stale bytes of earlier inputs too
         return readBuffer;
     }
     return __real__Znam(size);
@@ -342,6 +345,9 @@ std::string writeScratch(const char* name, const uint8_t* data, size_t size)
         done += static_cast<size_t>(n);
     }
     close(fd);
+    if (size >= readBufferFill && size < READ_BUFFER) {
+        readBufferFill = size + 1;
+    }
     return path;
 }
 

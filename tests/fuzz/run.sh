@@ -29,11 +29,14 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarvex-fuzz-run.XXXXXX")
 echo "fuzz work directory: $work"
 # the targets write their input files to a scratch directory; memory is
 # faster than disk for that
+# (a target that ends on a finding leaves its scratch files behind, so they
+# all go to one directory that is removed at the end)
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  scratch=/dev/shm
+  scratch=$(mktemp -d /dev/shm/tarvex-fuzz-scratch.XXXXXX)
 else
-  scratch=$work
+  scratch=$(mktemp -d "$work/scratch.XXXXXX")
 fi
+trap 'rm -rf "$scratch"' EXIT
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 status=0
