@@ -71,11 +71,20 @@ for t in tech poly run; do
     extra="-fork=1 -ignore_ooms=1 -ignore_timeouts=1"
   fi
   mkdir -p "$work/$t"
+  rc=0
   # shellcheck disable=SC2086
-  if TMPDIR=$scratch "$bin" $extra -max_total_time="$secs" -timeout=20 -rss_limit_mb=2048 \
-       -max_len=4096 -dict=tests/fuzz/tarvex.dict -print_final_stats=1 \
-       -artifact_prefix="$work/$t-" "$work/$t" "tests/fuzz/corpus/$t" \
-       >"$work/$t.log" 2>&1; then
+  TMPDIR=$scratch "$bin" $extra -max_total_time="$secs" -timeout=20 -rss_limit_mb=2048 \
+    -max_len=4096 -dict=tests/fuzz/tarvex.dict -print_final_stats=1 \
+    -artifact_prefix="$work/$t-" "$work/$t" "tests/fuzz/corpus/$t" \
+    >"$work/$t.log" 2>&1 || rc=$?
+  # fork mode ends with the status of its last job, which may be a counted
+  # timeout (70) or out-of-memory (71); a crash stops it at once (77)
+  if [ -n "$extra" ] && { [ "$rc" = 70 ] || [ "$rc" = 71 ]; } \
+     && grep -E 'oom/timeout/crash: [0-9]+/[0-9]+/0 ' "$work/$t.log" >/dev/null \
+     && ! grep -E 'oom/timeout/crash: [0-9]+/[0-9]+/[1-9]' "$work/$t.log" >/dev/null; then
+    rc=0
+  fi
+  if [ "$rc" = 0 ]; then
     echo "ok: $t: $(grep -E '^#[0-9]+' "$work/$t.log" | tail -1)"
   else
     echo "FAIL: $t: a finding, see $work/$t.log and $work/$t-*"
