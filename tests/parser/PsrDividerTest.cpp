@@ -9,90 +9,11 @@
 #include "parser/PsrBase.h"
 #include "parser/PsrData.h"
 #include "parser/PsrDivider.h"
+#include "tests/parser/PsrStoreBuild.h"
 
 namespace {
 
-// Builds a store layer by layer: metals and vias as a tech file would give
-// them, then rectangles and ports in the whole-net zones.
-class Store {
-public:
-    // A metal with a provisional pitch.
-    void metal(cchar* name, uint32 pitch)
-    {
-        PsrLayer& m = data_.accessMetals().append();
-        std::strcpy(m.name_, name);
-        m.thickness_ = 400;
-        m.eps_ = 25.0;
-        m.gridDx_ = pitch;
-    }
-
-    void via(cchar* name, cchar* bottom, cchar* top)
-    {
-        PsrViaLayer& v = data_.accessVias().append();
-        std::strcpy(v.name_, name);
-        std::strcpy(v.bottom_, bottom);
-        std::strcpy(v.top_, top);
-        v.thickness_ = 500;
-        v.eps_ = 25.0;
-        v.gridDx_ = 1;
-    }
-
-    // After the last layer.
-    void tech()
-    {
-        data_.setViaConnection();
-        data_.initByTech();
-    }
-
-    static void rect(GeoZone& zone, int x0, int y0, int x1, int y1)
-    {
-        zone.newPoly(25.0);
-        zone.addPoint(x0, y0);
-        zone.addPoint(x1, y0);
-        zone.addPoint(x1, y1);
-        zone.addPoint(x0, y1);
-        zone.finishPoly();
-    }
-
-    void metalRect(uint32 i, int x0, int y0, int x1, int y1)
-    {
-        rect(data_.accessOrigMetal(i), x0, y0, x1, y1);
-    }
-
-    void viaRect(uint32 i, int x0, int y0, int x1, int y1)
-    {
-        rect(data_.accessOrigVia(i), x0, y0, x1, y1);
-    }
-
-    void port(uint32 i, int x0, int y0, int x1, int y1, uint32 id)
-    {
-        GeoPort p;
-        p.p0_ = GeoPoint(x0, y0);
-        p.p1_ = GeoPoint(x1, y1);
-        p.portId_ = id;
-        data_.accessOrigMetal(i).addPort(p);
-    }
-
-    // Shift, port fitting and pitches for nx cells per zone side, then
-    // the division.
-    void divide(uint32 nx)
-    {
-        data_.resetCoord();
-        data_.mergeCutPorts();
-        data_.setGridZoneSize(nx);
-        PsrCoef coef;
-        coef.zoneNxy_ = nx;
-        PsrDivider divider(data_);
-        divider.divide(coef);
-    }
-
-    const PsrLayer& metalLayer(uint32 i) const { return data_.getMetals()[i]; }
-    const PsrViaLayer& viaLayer(uint32 i) const { return data_.getVias()[i]; }
-    PsrData& data() { return data_; }
-
-private:
-    PsrData data_;
-};
+typedef PsrStoreBuild Store;
 
 // A wire of n zones of 320 (pitch 10, 32 cells per zone side) with its
 // ports on its two short sides.

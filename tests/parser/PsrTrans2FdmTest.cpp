@@ -10,77 +10,25 @@
 #include "parser/PsrData.h"
 #include "parser/PsrDivider.h"
 #include "parser/PsrTrans2Fdm.h"
+#include "tests/parser/PsrStoreBuild.h"
 
 namespace {
 
 // A store built layer by layer, divided and translated.
-class Model {
+class Model : public PsrStoreBuild {
 public:
     explicit Model(uint32 nx = 32) { coef_.zoneNxy_ = nx; }
-
-    void metal(cchar* name, uint32 pitch, int thickness = 400)
-    {
-        PsrLayer& m = data_.accessMetals().append();
-        std::strcpy(m.name_, name);
-        m.thickness_ = thickness;
-        m.eps_ = 25.0;
-        m.gridDx_ = pitch;
-    }
-
-    void via(cchar* name, cchar* bottom, cchar* top, int thickness = 500)
-    {
-        PsrViaLayer& v = data_.accessVias().append();
-        std::strcpy(v.name_, name);
-        std::strcpy(v.bottom_, bottom);
-        std::strcpy(v.top_, top);
-        v.thickness_ = thickness;
-        v.eps_ = 25.0;
-        v.gridDx_ = 1;
-    }
-
-    void tech()
-    {
-        data_.setViaConnection();
-        data_.initByTech();
-    }
-
-    static void rect(GeoZone& zone, int x0, int y0, int x1, int y1)
-    {
-        zone.newPoly(25.0);
-        zone.addPoint(x0, y0);
-        zone.addPoint(x1, y0);
-        zone.addPoint(x1, y1);
-        zone.addPoint(x0, y1);
-        zone.finishPoly();
-    }
-
-    void metalRect(uint32 i, int x0, int y0, int x1, int y1)
-    {
-        rect(data_.accessOrigMetal(i), x0, y0, x1, y1);
-    }
-
-    void viaRect(uint32 i, int x0, int y0, int x1, int y1)
-    {
-        rect(data_.accessOrigVia(i), x0, y0, x1, y1);
-    }
 
     // Shift, pitches, division and translation.
     const FdmInfo& translate()
     {
-        data_.resetCoord();
-        data_.mergeCutPorts();
-        data_.setGridZoneSize(coef_.zoneNxy_);
-        PsrDivider divider(data_);
-        divider.divide(coef_);
+        divide(coef_);
         trans_.trans(info_, coef_);
         return info_;
     }
 
-    const PsrData& data() const { return data_; }
-
 private:
     PsrCoef coef_;
-    PsrData data_;
     FdmInfo info_;
     PsrTrans2Fdm trans_{data_};
 };
