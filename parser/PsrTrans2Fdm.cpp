@@ -19,6 +19,14 @@ void PsrTrans2Fdm::trans(FdmInfo& info, const PsrCoef& coef)
     info.nn_ = (info.nx_ + 1) * (info.nx_ + 1);
 }
 
+void PsrTrans2Fdm::setLayerConstants(FdmLayer& model, const PsrLayer& layer, cdouble d)
+{
+    cdouble t = static_cast<double>(layer.thickness_);
+    model.dx_ = static_cast<int>(layer.gridDx_);
+    model.umZ_ = t / d;
+    model.zRes_ = d * t;
+}
+
 void PsrTrans2Fdm::setFdmLayer(FdmInfo& info, unsigned int dbu)
 {
     const PsrLayerVec& metals = data_.getMetals();
@@ -29,12 +37,7 @@ void PsrTrans2Fdm::setFdmLayer(FdmInfo& info, unsigned int dbu)
     info.numLayer_ = metals.size();
     info.layers_ = new FdmLayer[info.numLayer_];
     for (vuint32 i = 0; i < info.numLayer_; ++i) {
-        const PsrLayer& layer = metals[i];
-        FdmLayer& model = info.layers_[i];
-        cdouble t = static_cast<double>(layer.thickness_);
-        model.dx_ = static_cast<int>(layer.gridDx_);
-        model.umZ_ = t / d;
-        model.zRes_ = d * t;
+        setLayerConstants(info.layers_[i], metals[i], d);
     }
 
     // via layers with their pitch ratios to the two metals
@@ -43,10 +46,7 @@ void PsrTrans2Fdm::setFdmLayer(FdmInfo& info, unsigned int dbu)
     for (vuint32 i = 0; i < info.numViaLayer_; ++i) {
         const PsrViaLayer& via = vias[i];
         FdmViaLayer& model = info.viaLayers_[i];
-        cdouble t = static_cast<double>(via.thickness_);
-        model.dx_ = static_cast<int>(via.gridDx_);
-        model.umZ_ = t / d;
-        model.zRes_ = d * t;
+        setLayerConstants(model, via, d);
         uint32 ids[2] = {via.bottomId_, via.topId_};
         for (vuint32 k = 0; k < 2; ++k) {
             // a via without a valid metal or pitch keeps no zone (see

@@ -33,6 +33,9 @@ private:
 
     // Model layers: pitch, thickness in micrometres and zRes, via rates.
     void setFdmLayer(FdmInfo& info, unsigned int dbu);
+    // Pitch, thickness in micrometres and vertical resistance factor of one
+    // metal or via layer, with d database units per micrometre.
+    static void setLayerConstants(FdmLayer& model, const PsrLayer& layer, cdouble d);
     // Model zones with their neighbours as raw indices, and the index map.
     void setFdmZone(FdmInfo& info);
     // Raw indices of the metal zones that hold the via zone's lower-left
