@@ -1,0 +1,186 @@
+// The port-to-port conductance of a fixed set of nets, to the last bit.
+//
+// Each net runs through the same stages as one tarvex run (tech file, net
+// polygon file, zone division, model description, fill, reduction) inside
+// this process, and the conductance the solver returns is compared with
+// the value recorded for it as a hexadecimal float. The order of every sum
+// in the fill and the reduction decides those bits, so any change to a
+// kernel, an arena or a container that alters an order or a rounding shows
+// here, while the printed six digits would hide it.
+//
+// The nets cover the roads a run can take: a long one-metal wire and a
+// plate over many zones, a bend with a slanted edge, a polygon with its own
+// sheet resistance and a temperature table, two metals joined by a field
+// of vias at 32 and at 8 cells per zone side, a net that the division
+// coarsens, and the sample nets of examples/.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fdm/FdmInfo.h"
+#include "fdm/FdmSolver.h"
+#include "parser/PsrData.h"
+#include "parser/PsrDivider.h"
+#include "parser/PsrPoly.h"
+#include "parser/PsrTech.h"
+#include "parser/PsrTrans2Fdm.h"
+#include "tests/main/TarvexRun.h"
+
+namespace {
+
+const std::string SOURCE = TARVEX_SOURCE_DIR;
+
+const char* const TECH_ONE =
+    "metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100\n";
+
+const char* const TECH_TWO =
+    "metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+    "metal name:M2 sheet_r:0.04 thickness:800 diel:3.9 min_width:200 min_space:200\n"
+    "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+
+const char* const TECH_TABLE =
+    "metal name:M1 temperature_r:25 0.08 125 0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+    "metal name:M2 sheet_r:0.04 thickness:800 diel:3.9 min_width:200 min_space:200\n"
+    "via name:V1 bottom:M1 top:M2 cut:100X100 temperature_r:25 2 125 2.5 thickness:500 diel:3.9\n";
+
+// A wire of n zones of 1600 at pitch 50, 1630 wide (not whole cells), with
+// one port across its left end and one over the upper part of its right end.
+std::string wire(int n)
+{
+    const int len = n * 1600;
+    std::ostringstream os;
+    os << "M1 (0,0)(" << len << ",0)(" << len << ",1630)(0,1630)\n"
+       << "PORT M1 (0,0)(0,1630)\n"
+       << "PORT M1 (" << len << ",800)(" << len << ",1500)\n";
+    return os.str();
+}
+
+// A square plate of side n zones with its ports on two opposite sides near
+// opposite corners.
+std::string plate(int n)
+{
+    const int side = n * 1600;
+    std::ostringstream os;
+    os << "M1 (0,0)(" << side << ",0)(" << side << "," << side << ")(0," << side << ")\n"
+       << "PORT M1 (0,200)(0,1000)\n"
+       << "PORT M1 (" << side << "," << side - 1000 << ")(" << side << "," << side - 200 << ")\n";
+    return os.str();
+}
+
+// k lines on each metal, 400 apart, with a via at every crossing.
+std::string mesh(int k)
+{
+    const int span = k * 400;
+    std::ostringstream os;
+    for (int i = 0; i < k; ++i) {
+        const int y = i * 400;
+        os << "M1 (0," << y << ")(" << span << "," << y << ")(" << span << ","
+           << y + 100 << ")(0," << y + 100 << ")\n";
+    }
+    for (int j = 0; j < k; ++j) {
+        const int x = j * 400;
+        os << "M2 (" << x << ",0)(" << x + 200 << ",0)(" << x + 200 << "," << span
+           << ")(" << x << "," << span << ")\n";
+    }
+    for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) {
+            const int x = j * 400 + 50;
+            const int y = i * 400;
+            os << "V1 (" << x << "," << y << ")(" << x + 100 << "," << y << ")(" << x + 100
+               << "," << y + 100 << ")(" << x << "," << y + 100 << ")\n";
+        }
+    }
+    const int x = (k - 1) * 400;
+    os << "PORT M1 (0,0)(0,100)\n"
+       << "PORT M2 (" << x << "," << span << ")(" << x + 200 << "," << span << ")\n";
+    return os.str();
+}
+
+// An L with a slanted outer corner, its arm on M2 through two vias, and a
+// pad of its own sheet resistance on the lower arm.
+const char* const BEND =
+    "M1 (0,0)(3000,0)(4000,1000)(4000,5000)(3300,5000)(3300,700)(0,700)\n"
+    "M1 sheet_r 0.02 (1000,700)(1500,700)(1500,1200)(1000,1200)\n"
+    "M2 (3300,4600)(3700,4600)(3700,9000)(3300,9000)\n"
+    "V1 (3400,4700)(3500,4700)(3500,4800)(3400,4800)\n"
+    "V1 (3550,4700)(3650,4700)(3650,4800)(3550,4800)\n"
+    "PORT M1 (0,0)(0,700)\n"
+    "PORT M2 (3300,9000)(3700,9000)\n";
+
+// Runs the stages of one tarvex run in this process and returns the
+// conductance between the two ports.
+double conductance(const std::string& techFile, const std::string& netFile,
+                   uint32 nx, double t)
+{
+    PsrCoef coef;
+    coef.zoneNxy_ = nx;
+    coef.t_ = t;
+
+    PsrData data;
+    PsrTech tech(data);
+    tech.setCoef(coef);
+    tech.parse(techFile.c_str());
+
+    PsrPoly poly(data);
+    poly.parse(netFile.c_str(), coef.zoneNxy_);
+
+    PsrDivider divider(data);
+    divider.divide(coef);
+
+    PsrTrans2Fdm transformer(data);
+    FdmInfo info;
+    transformer.trans(info, coef);
+    EXPECT_TRUE(FdmSolver::canSolve(info));
+
+    FdmSolver solver(info);
+    solver.fillMatrix();
+    return solver.solve();
+}
+
+std::string hex(double g)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%a", g);
+    return buf;
+}
+
+struct Net {
+    const char* name;
+    std::string tech;  // tech file text, or a path under the source tree
+    std::string net;   // net polygon file text, or a path
+    bool files;        // tech and net are paths under the source tree
+    uint32 nx;
+    double t;
+    const char* bits;  // the conductance recorded for it
+};
+
+TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
+{
+    const Net nets[] = {
+        {"wire of 24 zones", TECH_ONE, wire(24), false, 32, 25.0, "0x1.0d498e58f797ap-1"},
+        {"plate of 6 by 6 zones", TECH_ONE, plate(6), false, 32, 25.0, "0x1.d46454412a2bcp+1"},
+        {"plate at 16 cells", TECH_ONE, plate(2), false, 16, 25.0, "0x1.8adc02d9d6044p+2"},
+        {"via field 8 by 8", TECH_TWO, mesh(8), false, 32, 25.0, "0x1.017a6d7f44ea2p-1"},
+        {"via field 8 by 8 at 8 cells", TECH_TWO, mesh(8), false, 8, 25.0, "0x1.017a6d7f44474p-1"},
+        {"via field coarsened", TECH_TWO, mesh(24), false, 32, 25.0, "0x1.14812e80059f2p-1"},
+        {"plate coarsened", TECH_ONE, plate(10), false, 32, 25.0, "0x1.8c15c22aa1424p+1"},
+        {"bend at 85 degrees", TECH_TABLE, BEND, false, 32, 85.0, "0x1.04780fbaf8c4ep-2"},
+        {"bend at 4 cells", TECH_TABLE, BEND, false, 4, 25.0, "0x1.3466ffb79a1c6p-2"},
+        {"example wire", "examples/tech.txt", "examples/wire.txt", true, 32, 25.0, "0x1.fffffep-1"},
+        {"example ell", "examples/tech.txt", "examples/ell.txt", true, 32, 25.0, "0x1.15a2a31c02f32p-1"},
+        {"example via", "examples/tech.txt", "examples/via.txt", true, 32, 25.0, "0x1.5e78d9b50f4f7p-3"},
+    };
+    for (const Net& n : nets) {
+        TarvexDir dir;
+        const std::string techFile =
+            n.files ? SOURCE + "/" + n.tech : dir.write("tech.txt", n.tech);
+        const std::string netFile =
+            n.files ? SOURCE + "/" + n.net : dir.write("net.txt", n.net);
+        EXPECT_EQ(n.bits, hex(conductance(techFile, netFile, n.nx, n.t))) << n.name;
+    }
+}
+
+} // namespace
