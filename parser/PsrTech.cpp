@@ -32,6 +32,32 @@ int readInt(cchar* s)
     return static_cast<int>(v);
 }
 
+// Database units per micrometre: digits with an optional plus sign, whole,
+// from 1 to MAX_INT32; anything else (a sign, a point, other text, an empty
+// value) is an input error, since every length of both files is measured
+// in this unit.
+uint32 readDbu(cchar* s)
+{
+    cchar* p = *s == '+' ? s + 1 : s;
+    uint64_t v = 0;
+    if (*p == 0) {
+        PsrError::print(PsrError::DBU_RANGE);
+    }
+    for (; *p != 0; ++p) {
+        if (*p < '0' || *p > '9') {
+            PsrError::print(PsrError::DBU_RANGE);
+        }
+        v = 10 * v + static_cast<uint64_t>(*p - '0');
+        if (v > static_cast<uint64_t>(MAX_INT32)) {
+            PsrError::print(PsrError::DBU_RANGE);
+        }
+    }
+    if (v == 0) {
+        PsrError::print(PsrError::DBU_RANGE);
+    }
+    return static_cast<uint32_t>(v);
+}
+
 // Decimal real with the same leniency; text without a number gives 0.
 double readReal(cchar* s)
 {
@@ -59,10 +85,15 @@ void PsrTech::parse(cchar* fileName)
     char* p = reader.accessBegin();
     end_ = reader.accessEnd();
 
-    // leading database-unit record
+    // leading database-unit record; the unit in force goes into the store,
+    // whose later stages turn lengths into micrometres with it
     if (p < end_ && *p == 'd') {
-        coef_.dbu_ = static_cast<uint32_t>(readInt(getKeyWord(p)));
+        coef_.dbu_ = readDbu(getKeyWord(p));
     }
+    if (coef_.dbu_ == 0 || coef_.dbu_ > static_cast<uint32_t>(MAX_INT32)) {
+        PsrError::print(PsrError::DBU_RANGE);
+    }
+    data_.setDbu(coef_.dbu_);
 
     // records by their letter; every other byte is skipped
     for (; p < end_; ++p) {
