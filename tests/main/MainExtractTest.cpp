@@ -3,6 +3,7 @@
 // cells between ports on two opposite sides has its sheet resistance times
 // length over width, compared to six significant digits (the printed form).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -226,6 +227,83 @@ TEST_F(MainExtractTest, GridFileLeavesTheResultAlone)
     TarvexResult withGrid = run(TECH, RECT, {"-g"});
     EXPECT_EQ(plain.out, withGrid.out);
     EXPECT_EQ("M1 50\n", TarvexDir::read(gridFile_));
+}
+
+TEST_F(MainExtractTest, GridFileNeverReplacesAnInput)
+{
+    const std::string msg =
+        "-E-: Grid file would replace an input file, please rename the net polygon file.";
+
+    // a net file a.pg names its grid file agrid: the tech file's name,
+    // spelled the same way or with a "./" in its path
+    const std::string tech = dir_.write("agrid", TECH);
+    const std::string net = dir_.write("a.pg", RECT);
+    const std::string dotted = tech.substr(0, tech.size() - 5) + "./agrid";
+    for (const std::string& t : {tech, dotted}) {
+        expectError(msg, runTarvex({t, net, "-g"}));
+        EXPECT_EQ(TECH, TarvexDir::read(tech)) << t;
+    }
+    expectRes(0.4, runTarvex({tech, net}), "without -g");
+
+    // where the grid file would go, a hard link to the tech file, then a
+    // symbolic link to the net polygon file
+    const std::string tech2 = dir_.write("tech.txt", TECH);
+    const std::string net2 = dir_.write("net.txt", RECT);
+    const std::string grid = dir_.path_("net.grid");
+    ASSERT_EQ(0, link(tech2.c_str(), grid.c_str()));
+    expectError(msg, runTarvex({tech2, net2, "-g"}));
+    EXPECT_EQ(TECH, TarvexDir::read(tech2));
+    ASSERT_EQ(0, std::remove(grid.c_str()));
+    ASSERT_EQ(0, symlink(net2.c_str(), grid.c_str()));
+    expectError(msg, runTarvex({tech2, net2, "-g"}));
+    EXPECT_EQ(RECT, TarvexDir::read(net2));
+}
+
+TEST_F(MainExtractTest, GridFileThatCannotBeWrittenIsReported)
+{
+    const std::string msg = "-E-: Unable to write grid file.";
+    const std::string tech = dir_.write("tech.txt", TECH);
+    const std::string net = dir_.write("net.txt", RECT);
+    const std::string grid = dir_.path_("net.grid");
+
+    // a directory of that name
+    ASSERT_EQ(0, mkdir(grid.c_str(), 0755));
+    expectError(msg, runTarvex({tech, net, "-g"}));
+    ASSERT_EQ(0, rmdir(grid.c_str()));
+
+    // a link into a directory that does not exist
+    ASSERT_EQ(0, symlink((grid + ".missing/net.grid").c_str(), grid.c_str()));
+    expectError(msg, runTarvex({tech, net, "-g"}));
+    ASSERT_EQ(0, std::remove(grid.c_str()));
+
+    // a device that takes no byte: the file opens, the lines fail
+    if (access("/dev/full", W_OK) == 0) {
+        ASSERT_EQ(0, symlink("/dev/full", grid.c_str()));
+        expectError(msg, runTarvex({tech, net, "-g"}));
+        ASSERT_EQ(0, std::remove(grid.c_str()));
+    }
+
+    // the same files give their result once the name is free
+    expectRes(0.4, runTarvex({tech, net, "-g"}), "free name");
+    EXPECT_EQ("M1 50\n", TarvexDir::read(grid));
+}
+
+TEST_F(MainExtractTest, GridFileInADirectoryWithoutWriteAccessIsReported)
+{
+    const std::string sub = dir_.path_("read-only");
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    const std::string tech = dir_.write("read-only/tech.txt", TECH);
+    const std::string net = dir_.write("read-only/net.txt", RECT);
+    dir_.path_("read-only/net.grid");
+    dir_.path_("read-only"); // removed after its files
+    ASSERT_EQ(0, chmod(sub.c_str(), 0555));
+    const bool writable = access(sub.c_str(), W_OK) == 0;
+    const TarvexResult r = runTarvex({tech, net, "-g"});
+    ASSERT_EQ(0, chmod(sub.c_str(), 0755));
+    if (writable) {
+        GTEST_SKIP() << "this user may write into a directory without write access (root)";
+    }
+    expectError("-E-: Unable to write grid file.", r);
 }
 
 TEST_F(MainExtractTest, TwoMetalsJoinedByAVia)
