@@ -32,17 +32,18 @@ int readInt(cchar* s)
     return static_cast<int>(v);
 }
 
-// Database units per micrometre: digits with an optional plus sign, whole,
-// from 1 to MAX_INT32; anything else (a sign, a point, other text, an empty
-// value) is an input error, since every length of both files is measured
-// in this unit.
+// Database units per micrometre: decimal digits with an optional plus
+// sign, at most MAX_INT32. Anything else (a minus sign, a point, an
+// exponent, other text, an empty value) is an input error: every length of
+// both files is measured in this unit, so a unit read leniently would give
+// a wrong resistance. A value of 0 is left to the caller's range check.
 uint32 readDbu(cchar* s)
 {
     cchar* p = *s == '+' ? s + 1 : s;
-    uint64_t v = 0;
     if (*p == 0) {
         PsrError::print(PsrError::DBU_RANGE);
     }
+    uint64_t v = 0;
     for (; *p != 0; ++p) {
         if (*p < '0' || *p > '9') {
             PsrError::print(PsrError::DBU_RANGE);
@@ -51,9 +52,6 @@ uint32 readDbu(cchar* s)
         if (v > static_cast<uint64_t>(MAX_INT32)) {
             PsrError::print(PsrError::DBU_RANGE);
         }
-    }
-    if (v == 0) {
-        PsrError::print(PsrError::DBU_RANGE);
     }
     return static_cast<uint32_t>(v);
 }
@@ -90,6 +88,7 @@ void PsrTech::parse(cchar* fileName)
     if (p < end_ && *p == 'd') {
         coef_.dbu_ = readDbu(getKeyWord(p));
     }
+    // from the record or the coefficients: 1 to MAX_INT32
     if (coef_.dbu_ == 0 || coef_.dbu_ > static_cast<uint32_t>(MAX_INT32)) {
         PsrError::print(PsrError::DBU_RANGE);
     }

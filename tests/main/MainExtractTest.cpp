@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 #include "fdm/FdmInfo.h"
 #include "fdm/FdmSolver.h"
@@ -75,14 +75,17 @@ std::string scaledBend(int scale)
         "PORT M2 (3300,9000)(3700,9000)\n";
     // every coordinate follows an opening parenthesis or a comma
     std::string out;
-    std::smatch m;
-    std::string rest = bend;
-    const std::regex coord("([(,])(-?[0-9]+)");
-    while (std::regex_search(rest, m, coord)) {
-        out += m.prefix().str() + m[1].str() + std::to_string(std::stoi(m[2].str()) * scale);
-        rest = m.suffix().str();
+    for (size_t i = 0; i < bend.size();) {
+        const bool coordinate = i > 0 && (bend[i - 1] == '(' || bend[i - 1] == ',');
+        if (coordinate && (bend[i] == '-' || std::isdigit(static_cast<unsigned char>(bend[i])))) {
+            size_t n = 0;
+            out += std::to_string(std::stoi(bend.substr(i), &n) * scale);
+            i += n;
+        } else {
+            out += bend[i++];
+        }
     }
-    return out + rest;
+    return out;
 }
 
 // Sheet resistance times squares at temperature t of a single value.

@@ -16,6 +16,12 @@
 
 namespace {
 
+#ifdef TARVEX_TEST_ASAN
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // Two metals joined by a via at every crossing of k lines on each: every
 // via zone brings a dense block of (32 * 32)^2 doubles, so memory grows
 // fast while the run stays short.
@@ -82,10 +88,10 @@ TEST(MainTest, SingleArgumentForms)
 
 TEST(MainTest, RunOutOfMemoryEndsWithOneInputErrorLine)
 {
-#ifdef TARVEX_TEST_ASAN
-    GTEST_SKIP() << "AddressSanitizer build: its shadow memory does not fit under an "
-                    "address-space limit, so out-of-memory runs are tested without it";
-#else
+    if (SANITIZED) {
+        GTEST_SKIP() << "AddressSanitizer build: its shadow memory does not fit under an "
+                        "address-space limit, so out-of-memory runs are tested without it";
+    }
     TarvexDir dir;
     const std::string tech = dir.write("tech.txt", TECH_VIA);
     const std::string net = dir.write("net.txt", viaField(12));
@@ -113,7 +119,6 @@ TEST(MainTest, RunOutOfMemoryEndsWithOneInputErrorLine)
     }
     EXPECT_GE(refused, 4);
     EXPECT_GE(solved, 1);
-#endif
 }
 
 } // namespace
