@@ -131,7 +131,7 @@ void MainExtract::calcRididaVuvIes(int argc, char** argv)
     }
 
     if (coef.outputGrid) {
-        data.outputGridSize(argv[2]);
+        data.outputGridSize(argv[2], argv[1]);
     }
 
     FdmSolver solver(info);

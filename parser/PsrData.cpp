@@ -2,7 +2,10 @@
 // origin, port fitting, pitch settling and the grid file.
 #include "parser/PsrData.h"
 
+#include <sys/stat.h>
+
 #include <cassert>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -15,13 +18,22 @@ namespace {
 // outward to whole zones then stay inside the int range.
 constexpr uint64_t MAX_ZONE_SIZE = uint64_t(1) << 30;
 
+// Whether path names the file described by file (same device and inode);
+// false for a null path or one that cannot be looked up.
+bool isFile(const struct stat& file, cchar* path)
+{
+    struct stat other;
+    return path != nullptr && ::stat(path, &other) == 0 && other.st_dev == file.st_dev
+           && other.st_ino == file.st_ino;
+}
+
 }  // namespace
 
 PsrData::PsrData()
     : metals_(8), vias_(8), origMetals_(nullptr), origVias_(nullptr),
       finalMetals_(nullptr), finalVias_(nullptr), minWsMin_(MAX32),
       minGrid_(MAX32), numEffZones_(0), numEffViaZones_(0), allEffZones_(0),
-      allZones_(0)
+      allZones_(0), dbu_(PsrCoef::DBU)
 {
     bbox_[0] = MAX_INT32;
     bbox_[1] = MIN_INT32;
@@ -243,7 +255,7 @@ void PsrData::setViaGridZoneSize(uint32 zoneNxy)
     }
 }
 
-void PsrData::outputGridSize(cchar* fileName) const
+void PsrData::outputGridSize(cchar* fileName, cchar* techFileName) const
 {
     // the name with its last three characters replaced by "grid"
     const size_t n = std::strlen(fileName);
@@ -254,10 +266,22 @@ void PsrData::outputGridSize(cchar* fileName) const
     psr_mem_cpy(name, fileName, static_cast<int>(n));
     std::memcpy(name + n - 3, "grid", 4);
     name[n + 1] = 0;
+
+    // an existing file of that name must be neither input, whatever the
+    // spelling of the paths (./a and a, a link to either): opening it for
+    // writing would destroy it
+    struct stat grid;
+    if (::stat(name, &grid) == 0
+        && (isFile(grid, techFileName) || isFile(grid, fileName))) {
+        delete[] name;
+        PsrError::print(PsrError::GRID_INPUT);
+    }
+
     FILE* file = std::fopen(name, "w");
+    const int openError = errno;
     delete[] name;
     if (file == nullptr) {
-        return;
+        PsrError::print(openError == ENOMEM ? PsrError::NO_MEMORY : PsrError::GRID_WRITE);
     }
 
     // one line per metal, then per via: name, one blank, pitch
@@ -269,5 +293,11 @@ void PsrData::outputGridSize(cchar* fileName) const
         std::fprintf(file, "%s %u\n", vias_[i].name_, vias_[i].gridDx_);
         std::fflush(file);
     }
-    std::fclose(file);
+
+    // a full disk or a failing device leaves no grid file worth the name
+    cbool written = std::ferror(file) == 0;
+    cbool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        PsrError::print(PsrError::GRID_WRITE);
+    }
 }

@@ -56,11 +56,14 @@ public:
     // 0 on a metal with geometry, zoneNxy 0, or a pitch or zone size beyond
     // 2^30 on a layer with geometry ends the run with an input error.
     void setGridZoneSize(uint32 zoneNxy);
-    // Writes the grid file, named after fileName with its last three
-    // characters replaced by "grid": one line "name pitch" per metal, then
-    // per via. A file that cannot be opened is passed over silently; a name
-    // of fewer than three characters ends the run with an input error.
-    void outputGridSize(cchar* fileName) const;
+    // Writes the grid file, named after the net polygon file fileName with
+    // its last three characters replaced by "grid": one line "name pitch"
+    // per metal, then per via. Each of these ends the run with an input
+    // error: a name of fewer than three characters; a grid file that is the
+    // tech file techFileName or the net polygon file under another name
+    // (same device and inode), found before anything is written; a grid
+    // file that cannot be created or written in full.
+    void outputGridSize(cchar* fileName, cchar* techFileName) const;
 
     // Accessors; indices are not checked.
     const PsrLayerVec& getMetals() const { return metals_; }
@@ -81,6 +84,12 @@ public:
     // The per-layer zone-array entries, null while a layer has no array.
     GeoZone** accessFinalMetals() { return finalMetals_; }
     GeoZone** accessFinalVias() { return finalVias_; }
+
+    // Database units per micrometre of the tech file, PsrCoef::DBU until the
+    // tech parser sets it; every stage that turns lengths in database units
+    // into micrometres uses it.
+    uint32 getDbu() const { return dbu_; }
+    void setDbu(uint32 dbu) { dbu_ = dbu; }
 
     uint32 getMinWsMin() const { return minWsMin_; }
     uint32 getMinGrid() const { return minGrid_; }
@@ -122,6 +131,7 @@ private:
     vuint32 numEffViaZones_;  // effective zones of all via layers
     vuint32 allEffZones_;     // numEffZones_ + numEffViaZones_
     vuint32 allZones_;        // all zones of all metal layers
+    vuint32 dbu_;             // database units per micrometre
 };
 
 #endif

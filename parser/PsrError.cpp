@@ -2,9 +2,34 @@
 // their historical codes 0 to 7.
 #include "parser/PsrError.h"
 
+#include <unistd.h>
+
 #include <cassert>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+
+namespace {
+
+// Writes n bytes of text to file descriptor fd, resuming after a partial
+// write or an interrupted one; gives up silently on any other failure.
+void writeAll(int fd, cchar* text, size_t n)
+{
+    while (n > 0) {
+        const ssize_t done = ::write(fd, text, n);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        text += done;
+        n -= static_cast<size_t>(done);
+    }
+}
+
+}  // namespace
 
 cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Unable to open tech file.",
@@ -38,6 +63,10 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Via grid does not fit the zone grid of its metal layers.",
     "-E-: Polygons near each other run in opposite senses, please draw them all clockwise or all counter-clockwise.",
     "-E-: Via layer joins a metal layer to itself.",
+    "-E-: Database unit in tech file must be a whole number from 1 to 2147483647.",
+    "-E-: Grid file would replace an input file, please rename the net polygon file.",
+    "-E-: Unable to write grid file.",
+    "-E-: Not enough memory for this net, please reset the coefficients.",
 };
 
 void PsrError::print(uint32 i)
@@ -45,4 +74,13 @@ void PsrError::print(uint32 i)
     assert(i < NUM_MSG);
     std::cout << errorMsg_[i] << std::endl;
     std::exit(1);
+}
+
+void PsrError::printNoMemory()
+{
+    // no stream: its buffer or its locale might want the heap
+    cchar* const msg = errorMsg_[NO_MEMORY];
+    writeAll(1, msg, std::strlen(msg));
+    writeAll(1, "\n", 1);
+    _exit(1);
 }

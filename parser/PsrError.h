@@ -42,12 +42,21 @@ public:
         VIA_GRID,            // a via zone off the zone grid of its metals
         POLY_SENSE,          // polygons of opposite sense near each other
         VIA_SAME_METAL,      // a via whose bottom and top metal are one layer
+        DBU_RANGE,           // a database unit that is not a positive int
+        GRID_INPUT,          // a grid file that would replace an input file
+        GRID_WRITE,          // a grid file that cannot be created or written
+        NO_MEMORY,           // an allocation the machine cannot serve
         NUM_MSG
     };
 
     // Writes message i and a line end on standard output, flushes it and exits
     // with status 1. i must be below NUM_MSG (asserted). Never returns.
     [[noreturn]] static void print(uint32 i);
+    // Writes the NO_MEMORY message and a line end on standard output by
+    // write(2), allocating nothing and flushing no stream, and ends the
+    // process at once (_exit) with status 1. Meant for a new-handler, when
+    // the heap can serve nothing more. Never returns.
+    [[noreturn]] static void printNoMemory();
 
 private:
     static cchar* const errorMsg_[NUM_MSG];

@@ -178,8 +178,11 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
                 const double sheetR = std::strtod(getKeyWord(r), nullptr);
                 isSeparator(r);
                 p = r;
+                // conductivity with the tech file's database unit, as the
+                // metal's own; no temperature factor
                 const uint32 thickness = static_cast<uint32_t>(metals[metal].thickness_);
-                eps = 1000.0 / (static_cast<double>(thickness) * sheetR);
+                eps = static_cast<double>(data_.getDbu())
+                      / (static_cast<double>(thickness) * sheetR);
                 if (!(eps > 0.0) || !std::isfinite(eps)) {
                     PsrError::print(PsrError::SHEET_R);
                 }
@@ -190,8 +193,8 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
         eps = vias[via].eps_;
     }
     // the model needs a positive, finite conductivity and thickness: a
-    // thickness or resistance of 0 or below, a database unit of 0 or a
-    // temperature at which the linear factor is 0 or below give none
+    // thickness or resistance of 0 or below, or a temperature at which the
+    // linear factor is 0 or below, gives none
     const int thickness = metal < metals.size() ? metals[metal].thickness_
                                                 : vias[via].thickness_;
     if (!(eps > 0.0) || !std::isfinite(eps) || thickness <= 0) {

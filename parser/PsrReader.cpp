@@ -2,12 +2,19 @@
 // buffer, a buffer of twice the size that keeps what was read.
 #include "parser/PsrReader.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include "parser/PsrError.h"
 
 cbool PsrReader::read(cchar* fileName)
 {
+    // a stream that cannot be allocated is no missing file
     FILE* file = std::fopen(fileName, "rb");
     if (file == nullptr) {
+        if (errno == ENOMEM) {
+            PsrError::print(PsrError::NO_MEMORY);
+        }
         return false;
     }
     cbool ok = read(file);

@@ -24,7 +24,8 @@ public:
     ~PsrReader() { delete[] fileData_; }
 
     // Opens and loads the named file; false when it cannot be opened or read
-    // (nothing is then held).
+    // (nothing is then held). A stream that cannot be opened for want of
+    // memory ends the run with the out-of-memory input error.
     cbool read(cchar* fileName);
     // Loads the stream from its current position to its end; false for a null
     // stream, a read error or a file of 2 GiB or more. An empty stream is a

@@ -32,6 +32,30 @@ int readInt(cchar* s)
     return static_cast<int>(v);
 }
 
+// Database units per micrometre: decimal digits with an optional plus
+// sign, at most MAX_INT32. Anything else (a minus sign, a point, an
+// exponent, other text, an empty value) is an input error: every length of
+// both files is measured in this unit, so a unit read leniently would give
+// a wrong resistance. A value of 0 is left to the caller's range check.
+uint32 readDbu(cchar* s)
+{
+    cchar* p = *s == '+' ? s + 1 : s;
+    if (*p == 0) {
+        PsrError::print(PsrError::DBU_RANGE);
+    }
+    uint64_t v = 0;
+    for (; *p != 0; ++p) {
+        if (*p < '0' || *p > '9') {
+            PsrError::print(PsrError::DBU_RANGE);
+        }
+        v = 10 * v + static_cast<uint64_t>(*p - '0');
+        if (v > static_cast<uint64_t>(MAX_INT32)) {
+            PsrError::print(PsrError::DBU_RANGE);
+        }
+    }
+    return static_cast<uint32_t>(v);
+}
+
 // Decimal real with the same leniency; text without a number gives 0.
 double readReal(cchar* s)
 {
@@ -59,10 +83,16 @@ void PsrTech::parse(cchar* fileName)
     char* p = reader.accessBegin();
     end_ = reader.accessEnd();
 
-    // leading database-unit record
+    // leading database-unit record; the unit in force goes into the store,
+    // whose later stages turn lengths into micrometres with it
     if (p < end_ && *p == 'd') {
-        coef_.dbu_ = static_cast<uint32_t>(readInt(getKeyWord(p)));
+        coef_.dbu_ = readDbu(getKeyWord(p));
     }
+    // from the record or the coefficients: 1 to MAX_INT32
+    if (coef_.dbu_ == 0 || coef_.dbu_ > static_cast<uint32_t>(MAX_INT32)) {
+        PsrError::print(PsrError::DBU_RANGE);
+    }
+    data_.setDbu(coef_.dbu_);
 
     // records by their letter; every other byte is skipped
     for (; p < end_; ++p) {

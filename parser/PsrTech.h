@@ -9,7 +9,8 @@
 // The file is parsed in the reader's buffer in place. A blank is any byte of
 // at most 0x20 or at least 0x80. A field is key text, a colon and a value
 // that runs to the next blank; the key text is skipped by searching for the
-// next colon. A leading "d" record gives the database units per micrometre;
+// next colon. A leading "d" record gives the database units per micrometre
+// (a whole number from 1 to 2^31 - 1; the default stays without one);
 // every lower-case m starts a metal record and every lower-case v a via
 // record:
 //   metal: name, sheet resistance (value or table), thickness, dielectric,
@@ -31,12 +32,14 @@ public:
     explicit PsrTech(PsrData& data) : coef_(), data_(data), end_(nullptr) {}
     ~PsrTech() {}
 
-    // Copies all seven coefficients; a database-unit record changes this copy
-    // only.
+    // Copies all seven coefficients. A database-unit record changes this
+    // copy; the unit in force, read or default, goes into the store
+    // (PsrData::getDbu) for the stages after this one.
     void setCoef(const PsrCoef& coef) { coef_ = coef; }
     // Reads the tech file into the store. Input errors end the run: too many
     // (or too few) cells per zone before the file is opened, a file that
-    // cannot be read, and malformed records.
+    // cannot be read, a database unit that is not a whole number from 1 to
+    // 2^31 - 1, and malformed records.
     void parse(cchar* fileName);
 
 private:

@@ -11,7 +11,9 @@
 
 void PsrTrans2Fdm::trans(FdmInfo& info, const PsrCoef& coef)
 {
-    setFdmLayer(info, coef.dbu_);
+    // thicknesses in micrometres with the tech file's database unit, which
+    // the store holds, so that a drawing at any unit gives one model
+    setFdmLayer(info, data_.getDbu());
     setFdmZone(info);
     resetZoneNbr(info);
     info.nx_ = coef.zoneNxy_;

@@ -25,6 +25,8 @@ public:
     ~PsrTrans2Fdm() { delete[] zoneIndexMap_; }
 
     // Writes every field of info; the arrays it allocates belong to info.
+    // The cells per zone side come from coef, the database unit from the
+    // store (the tech file's, PsrData::getDbu), not from coef.
     void trans(FdmInfo& info, const PsrCoef& coef);
 
 private:

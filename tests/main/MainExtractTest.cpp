@@ -2,8 +2,20 @@
 // resistances known in closed form: a fully covered rectangle of whole grid
 // cells between ports on two opposite sides has its sheet resistance times
 // length over width, compared to six significant digits (the printed form).
-#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "fdm/FdmInfo.h"
+#include "fdm/FdmSolver.h"
+#include "parser/PsrData.h"
+#include "parser/PsrDivider.h"
+#include "parser/PsrPoly.h"
+#include "parser/PsrTech.h"
+#include "parser/PsrTrans2Fdm.h"
 #include "tests/main/TarvexRun.h"
 
 namespace {
@@ -33,6 +45,48 @@ const char* const RECT =
     "M1 (0,0)(1000,0)(1000,200)(0,200)\n"
     "PORT M1 (0,0)(0,200)\n"
     "PORT M1 (1000,0)(1000,200)\n";
+
+// An L with a slanted outer corner, a pad of its own sheet resistance on
+// its lower arm, and its upper arm on M2 through two via cuts; the tech file
+// and the net drawn at scale times 1000 database units per micrometre, every
+// length of both files multiplied by scale.
+std::string scaledTech(int scale)
+{
+    std::ostringstream os;
+    os << "dbu:" << 1000 * scale << "\n"
+       << "metal name:M1 sheet_r:0.08 thickness:" << 400 * scale << " diel:3.9 min_width:"
+       << 100 * scale << " min_space:" << 100 * scale << "\n"
+       << "metal name:M2 sheet_r:0.04 thickness:" << 800 * scale << " diel:3.9 min_width:"
+       << 200 * scale << " min_space:" << 200 * scale << "\n"
+       << "via name:V1 bottom:M1 top:M2 cut:" << 100 * scale << "X" << 100 * scale
+       << " res_cut:2 thickness:" << 500 * scale << " diel:3.9\n";
+    return os.str();
+}
+
+std::string scaledBend(int scale)
+{
+    const std::string bend =
+        "M1 (0,0)(3000,0)(4000,1000)(4000,5000)(3300,5000)(3300,700)(0,700)\n"
+        "M1 sheet_r 0.02 (1000,700)(1500,700)(1500,1200)(1000,1200)\n"
+        "M2 (3300,4600)(3700,4600)(3700,9000)(3300,9000)\n"
+        "V1 (3400,4700)(3500,4700)(3500,4800)(3400,4800)\n"
+        "V1 (3550,4700)(3650,4700)(3650,4800)(3550,4800)\n"
+        "PORT M1 (0,0)(0,700)\n"
+        "PORT M2 (3300,9000)(3700,9000)\n";
+    // every coordinate follows an opening parenthesis or a comma
+    std::string out;
+    for (size_t i = 0; i < bend.size();) {
+        const bool coordinate = i > 0 && (bend[i - 1] == '(' || bend[i - 1] == ',');
+        if (coordinate && (bend[i] == '-' || std::isdigit(static_cast<unsigned char>(bend[i])))) {
+            size_t n = 0;
+            out += std::to_string(std::stoi(bend.substr(i), &n) * scale);
+            i += n;
+        } else {
+            out += bend[i++];
+        }
+    }
+    return out;
+}
 
 // Sheet resistance times squares at temperature t of a single value.
 double atTemperature(double r, double t)
@@ -178,6 +232,83 @@ TEST_F(MainExtractTest, GridFileLeavesTheResultAlone)
     EXPECT_EQ("M1 50\n", TarvexDir::read(gridFile_));
 }
 
+TEST_F(MainExtractTest, GridFileNeverReplacesAnInput)
+{
+    const std::string msg =
+        "-E-: Grid file would replace an input file, please rename the net polygon file.";
+
+    // a net file a.pg names its grid file agrid: the tech file's name,
+    // spelled the same way or with a "./" in its path
+    const std::string tech = dir_.write("agrid", TECH);
+    const std::string net = dir_.write("a.pg", RECT);
+    const std::string dotted = tech.substr(0, tech.size() - 5) + "./agrid";
+    for (const std::string& t : {tech, dotted}) {
+        expectError(msg, runTarvex({t, net, "-g"}));
+        EXPECT_EQ(TECH, TarvexDir::read(tech)) << t;
+    }
+    expectRes(0.4, runTarvex({tech, net}), "without -g");
+
+    // where the grid file would go, a hard link to the tech file, then a
+    // symbolic link to the net polygon file
+    const std::string tech2 = dir_.write("tech.txt", TECH);
+    const std::string net2 = dir_.write("net.txt", RECT);
+    const std::string grid = dir_.path_("net.grid");
+    ASSERT_EQ(0, link(tech2.c_str(), grid.c_str()));
+    expectError(msg, runTarvex({tech2, net2, "-g"}));
+    EXPECT_EQ(TECH, TarvexDir::read(tech2));
+    ASSERT_EQ(0, std::remove(grid.c_str()));
+    ASSERT_EQ(0, symlink(net2.c_str(), grid.c_str()));
+    expectError(msg, runTarvex({tech2, net2, "-g"}));
+    EXPECT_EQ(RECT, TarvexDir::read(net2));
+}
+
+TEST_F(MainExtractTest, GridFileThatCannotBeWrittenIsReported)
+{
+    const std::string msg = "-E-: Unable to write grid file.";
+    const std::string tech = dir_.write("tech.txt", TECH);
+    const std::string net = dir_.write("net.txt", RECT);
+    const std::string grid = dir_.path_("net.grid");
+
+    // a directory of that name
+    ASSERT_EQ(0, mkdir(grid.c_str(), 0755));
+    expectError(msg, runTarvex({tech, net, "-g"}));
+    ASSERT_EQ(0, rmdir(grid.c_str()));
+
+    // a link into a directory that does not exist
+    ASSERT_EQ(0, symlink((grid + ".missing/net.grid").c_str(), grid.c_str()));
+    expectError(msg, runTarvex({tech, net, "-g"}));
+    ASSERT_EQ(0, std::remove(grid.c_str()));
+
+    // a device that takes no byte: the file opens, the lines fail
+    if (access("/dev/full", W_OK) == 0) {
+        ASSERT_EQ(0, symlink("/dev/full", grid.c_str()));
+        expectError(msg, runTarvex({tech, net, "-g"}));
+        ASSERT_EQ(0, std::remove(grid.c_str()));
+    }
+
+    // the same files give their result once the name is free
+    expectRes(0.4, runTarvex({tech, net, "-g"}), "free name");
+    EXPECT_EQ("M1 50\n", TarvexDir::read(grid));
+}
+
+TEST_F(MainExtractTest, GridFileInADirectoryWithoutWriteAccessIsReported)
+{
+    const std::string sub = dir_.path_("read-only");
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    const std::string tech = dir_.write("read-only/tech.txt", TECH);
+    const std::string net = dir_.write("read-only/net.txt", RECT);
+    dir_.path_("read-only/net.grid");
+    dir_.path_("read-only"); // removed after its files
+    ASSERT_EQ(0, chmod(sub.c_str(), 0555));
+    const bool writable = access(sub.c_str(), W_OK) == 0;
+    const TarvexResult r = runTarvex({tech, net, "-g"});
+    ASSERT_EQ(0, chmod(sub.c_str(), 0755));
+    if (writable) {
+        GTEST_SKIP() << "this user may write into a directory without write access (root)";
+    }
+    expectError("-E-: Unable to write grid file.", r);
+}
+
 TEST_F(MainExtractTest, TwoMetalsJoinedByAVia)
 {
     // the via's area decides: one cut's area gives one cut's resistance
@@ -308,6 +439,78 @@ TEST_F(MainExtractTest, InputErrors)
                 runTarvex({"/nonexistent/tech", "/nonexistent/net"}));
     expectError("-E-: Unable to open net polygon file.",
                 runTarvex({dir_.write("tech.txt", TECH), "/nonexistent/net"}));
+}
+
+TEST_F(MainExtractTest, DatabaseUnitLeavesTheResistanceAlone)
+{
+    // one net with a bend, a via and a pad of its own sheet resistance,
+    // drawn at 1000, 2000 and 4000 units per micrometre: one resistance
+    const TarvexResult base = run(scaledTech(1), scaledBend(1));
+    ASSERT_EQ(0, base.status);
+    ASSERT_EQ(0u, base.out.find("res="));
+    for (int scale : {2, 4}) {
+        const TarvexResult r = run(scaledTech(scale), scaledBend(scale));
+        EXPECT_EQ(base.out, r.out) << scale * 1000 << " units";
+        EXPECT_EQ(0, r.status) << scale * 1000 << " units";
+    }
+
+    // without the record the unit is 1000
+    std::string plain = scaledTech(1);
+    plain.erase(0, plain.find('\n') + 1);
+    EXPECT_EQ(base.out, run(plain, scaledBend(1)).out);
+}
+
+// The conductance of one run inside this process, stage by stage as the
+// binary runs it.
+double conductanceOf(const std::string& techFile, const std::string& netFile)
+{
+    PsrCoef coef;
+    PsrData data;
+    PsrTech tech(data);
+    tech.setCoef(coef);
+    tech.parse(techFile.c_str());
+    PsrPoly poly(data);
+    poly.parse(netFile.c_str(), coef.zoneNxy_);
+    PsrDivider divider(data);
+    divider.divide(coef);
+    PsrTrans2Fdm transformer(data);
+    FdmInfo info;
+    transformer.trans(info, coef);
+    EXPECT_TRUE(FdmSolver::canSolve(info));
+    FdmSolver solver(info);
+    solver.fillMatrix();
+    return solver.solve();
+}
+
+TEST(MainExtractUnits, PowerOfTwoUnitsGiveTheSameConductanceBits)
+{
+    // Doubling the unit and every length doubles every coordinate, pitch,
+    // thickness, cut and zone size, and scaling by a power of two is exact
+    // in binary floating point (single precision included): every cut and
+    // truncation lands on the doubled value, thickness over unit and
+    // conductivity are the same doubles, zRes and the cell areas scale by
+    // the same power of two. So the conductances agree to the last bit.
+    TarvexDir dir;
+    const double g1 = conductanceOf(dir.write("t1.txt", scaledTech(1)),
+                                    dir.write("n1.txt", scaledBend(1)));
+    EXPECT_GT(g1, 0.0);
+    for (int scale : {2, 4}) {
+        const std::string tag = std::to_string(scale) + ".txt";
+        EXPECT_EQ(g1, conductanceOf(dir.write("t" + tag, scaledTech(scale)),
+                                    dir.write("n" + tag, scaledBend(scale))))
+            << scale * 1000 << " units";
+    }
+}
+
+TEST_F(MainExtractTest, DatabaseUnitThatIsNoPositiveWholeNumberIsRefused)
+{
+    const char* msg =
+        "-E-: Database unit in tech file must be a whole number from 1 to 2147483647.";
+    for (const char* record :
+         {"dbu:-1000", "dbu:0", "dbu: 1000", "dbu:1000.5", "dbu:2147483648", "dbu:99999999999"}) {
+        SCOPED_TRACE(record);
+        expectError(msg, run(std::string(record) + "\n" + TECH, RECT));
+    }
 }
 
 TEST_F(MainExtractTest, OutlinesTheCellsCannotMeasureAreRefused)

@@ -1,7 +1,62 @@
-// The entry point's own forms: no argument, one argument, the version line.
+// The entry point's own forms: no argument, one argument, the version line;
+// and how a run ends when the machine's memory runs out.
+#include <sstream>
+
 #include "tests/main/TarvexRun.h"
 
+// AddressSanitizer maps terabytes of shadow memory at start, so a sanitized
+// tarvex cannot even start under a small address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVEX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVEX_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
+
+#ifdef TARVEX_TEST_ASAN
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// Two metals joined by a via at every crossing of k lines on each: every
+// via zone brings a dense block of (32 * 32)^2 doubles, so memory grows
+// fast while the run stays short.
+const char* const TECH_VIA =
+    "metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+    "metal name:M2 sheet_r:0.04 thickness:800 diel:3.9 min_width:200 min_space:200\n"
+    "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+
+std::string viaField(int k)
+{
+    const int span = k * 400;
+    std::ostringstream os;
+    for (int i = 0; i < k; ++i) {
+        const int y = i * 400;
+        os << "M1 (0," << y << ")(" << span << "," << y << ")(" << span << "," << y + 100
+           << ")(0," << y + 100 << ")\n";
+    }
+    for (int j = 0; j < k; ++j) {
+        const int x = j * 400;
+        os << "M2 (" << x << ",0)(" << x + 200 << ",0)(" << x + 200 << "," << span << ")(" << x
+           << "," << span << ")\n";
+    }
+    for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) {
+            const int x = j * 400 + 50;
+            const int y = i * 400;
+            os << "V1 (" << x << "," << y << ")(" << x + 100 << "," << y << ")(" << x + 100
+               << "," << y + 100 << ")(" << x << "," << y + 100 << ")\n";
+        }
+    }
+    const int x = (k - 1) * 400;
+    os << "PORT M1 (0,0)(0,100)\n"
+       << "PORT M2 (" << x << "," << span << ")(" << x + 200 << "," << span << ")\n";
+    return os.str();
+}
 
 TEST(MainTest, NoArgumentPrintsNothing)
 {
@@ -29,6 +84,41 @@ TEST(MainTest, SingleArgumentForms)
         EXPECT_EQ(c.out, r.out) << "argument '" << c.arg << "'";
         EXPECT_EQ(0, r.status) << "argument '" << c.arg << "'";
     }
+}
+
+TEST(MainTest, RunOutOfMemoryEndsWithOneInputErrorLine)
+{
+    if (SANITIZED) {
+        GTEST_SKIP() << "AddressSanitizer build: its shadow memory does not fit under an "
+                        "address-space limit, so out-of-memory runs are tested without it";
+    }
+    TarvexDir dir;
+    const std::string tech = dir.write("tech.txt", TECH_VIA);
+    const std::string net = dir.write("net.txt", viaField(12));
+    const TarvexResult unlimited = runTarvex({tech, net});
+    ASSERT_EQ(0, unlimited.status);
+    ASSERT_EQ(0u, unlimited.out.find("res="));
+
+    // from below the file reader's first buffer (64 MiB) up to room for the
+    // whole run, the allocation that fails moves from the reader through
+    // the block matrix and the zone matrices to the arena; every run ends
+    // with its result or with the message, never by a signal
+    const std::string msg = "-E-: Not enough memory for this net, please reset the coefficients.\n";
+    int refused = 0;
+    int solved = 0;
+    for (rlim_t mib : {16, 48, 80, 112, 144, 176, 208, 1024}) {
+        const TarvexResult r = runTarvex({tech, net}, mib << 20);
+        if (r.status == 0) {
+            EXPECT_EQ(unlimited.out, r.out) << mib << " MiB";
+            ++solved;
+        } else {
+            EXPECT_EQ(1, r.status) << mib << " MiB";
+            EXPECT_EQ(msg, r.out) << mib << " MiB";
+            ++refused;
+        }
+    }
+    EXPECT_GE(refused, 4);
+    EXPECT_GE(solved, 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #define TESTS_MAIN_TARVEXRUN_H
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,10 @@ struct TarvexResult {
     int status;       // exit status, or -1 when the process did not exit
 };
 
-// Runs tarvex with args (argv[1] on); standard error is discarded.
-inline TarvexResult runTarvex(const std::vector<std::string>& args)
+// Runs tarvex with args (argv[1] on); standard error is discarded. An
+// addressSpace above 0 limits the run's address space to that many bytes
+// (RLIMIT_AS, set in the child before exec).
+inline TarvexResult runTarvex(const std::vector<std::string>& args, rlim_t addressSpace = 0)
 {
     int fd[2];
     if (pipe(fd) != 0) {
@@ -44,6 +47,14 @@ inline TarvexResult runTarvex(const std::vector<std::string>& args)
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
+        if (addressSpace > 0) {
+            struct rlimit limit;
+            limit.rlim_cur = addressSpace;
+            limit.rlim_max = addressSpace;
+            if (setrlimit(RLIMIT_AS, &limit) != 0) {
+                _exit(126);
+            }
+        }
         execv(TARVEX_BINARY, argv.data());
         _exit(127);
     }

@@ -313,18 +313,30 @@ TEST(PsrData, GridFileListsMetalsThenViasWithTheirPitches)
     addRect(data.accessOrigMetal(1), 0, 0, 100, 100);
     data.setGridZoneSize(32);
 
-    const std::string net = psrTestPath("wire.txt");
+    const std::string tech = psrWriteFile("tech.txt", "tech\n");
+    const std::string net = psrWriteFile("wire.txt", "net\n");
     const std::string grid = psrTestPath("wire.grid");
     psrWriteFile("wire.grid", "old contents that are longer than the new ones\n");
-    data.outputGridSize(net.c_str());
+    data.outputGridSize(net.c_str(), tech.c_str());
     EXPECT_EQ("M1 10\nM2 20\nV1 10\n", psrReadFile(grid));
 
     // three characters are replaced whole
-    data.outputGridSize((::testing::TempDir() + "abc").c_str());
+    data.outputGridSize((::testing::TempDir() + "abc").c_str(), tech.c_str());
     EXPECT_EQ("M1 10\nM2 20\nV1 10\n", psrReadFile(::testing::TempDir() + "grid"));
 
-    // a file that cannot be opened is passed over
-    data.outputGridSize(psrTestPath("no/such/dir/net.txt").c_str());
+    // a file that cannot be created is reported
+    EXPECT_INPUT_ERROR(data.outputGridSize(psrTestPath("no/such/dir/net.txt").c_str(),
+                                           tech.c_str()),
+                       "-E-: Unable to write grid file.");
+
+    // so is a grid file that is an input under another name, which stays
+    const std::string techGrid = psrWriteFile("agrid", "tech\n");
+    const std::string dotted = ::testing::TempDir() + "./" + techGrid.substr(
+        ::testing::TempDir().size());
+    EXPECT_INPUT_ERROR(data.outputGridSize(psrTestPath("a.pg").c_str(), dotted.c_str()),
+                       "-E-: Grid file would replace an input file, please rename the "
+                       "net polygon file.");
+    EXPECT_EQ("tech\n", psrReadFile(techGrid));
 }
 
 TEST(PsrData, GridFileNameNeedsThreeCharacters)
@@ -336,7 +348,7 @@ TEST(PsrData, GridFileNameNeedsThreeCharacters)
                 PsrData data;
                 addMetal(data, "M1", 10);
                 data.initByTech();
-                data.outputGridSize(name);
+                data.outputGridSize(name, "tech.txt");
             },
             "-E-: Net polygon file name is too short to name the grid file.");
     }

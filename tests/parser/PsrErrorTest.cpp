@@ -46,3 +46,18 @@ TEST(PsrErrorDeathTest, CodeBeyondTheTableFailsItsAssertion)
 {
     EXPECT_DEATH(PsrError::print(PsrError::NUM_MSG), "i < NUM_MSG");
 }
+
+TEST(PsrError, NoMemoryMessageIsWrittenWithoutAStream)
+{
+    // straight to file descriptor 1, then the process ends at once
+    const std::string out = psrTestPath("stdout");
+    EXPECT_EXIT(
+        {
+            if (std::freopen(out.c_str(), "w", stdout) != nullptr) {
+                PsrError::printNoMemory();
+            }
+        },
+        ::testing::ExitedWithCode(1), "^$");
+    EXPECT_EQ("-E-: Not enough memory for this net, please reset the coefficients.\n",
+              psrReadFile(out));
+}

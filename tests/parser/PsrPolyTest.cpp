@@ -26,13 +26,15 @@ const char* const TECH =
 const char* const SQUARE = "M1 (0,0)(100,0)(100,100)(0,100)\r\n";
 const char* const PORTS = "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n";
 
-void parseFiles(PsrData& data, const std::string& poly, double t = 25.0, uint32_t nx = 32)
+// techHead goes in front of TECH (a database-unit record, for instance).
+void parseFiles(PsrData& data, const std::string& poly, double t = 25.0, uint32_t nx = 32,
+                const std::string& techHead = "")
 {
     PsrCoef coef;
     coef.t_ = t;
     PsrTech tech(data);
     tech.setCoef(coef);
-    tech.parse(psrWriteFile("tech", TECH).c_str());
+    tech.parse(psrWriteFile("tech", techHead + TECH).c_str());
     PsrPoly parser(data);
     parser.parse(psrWriteFile("net.txt", poly).c_str(), nx);
 }
@@ -95,6 +97,13 @@ TEST(PsrPoly, SheetResistanceOptionSetsTheConductivityWithoutTemperature)
         parseFiles(data, std::string("M1 sheet_r 0.05 (0,0)(100,0)(100,100)(0,100)\r\n") + PORTS, t);
         EXPECT_EQ(squareSlab(50.0, 100), slab(data.accessOrigMetal(0)));
     }
+    // the resistance is per square whatever the unit: with 2000 units per
+    // micrometre the thickness of 400 is 0.2 micrometres
+    PsrData d2000;
+    parseFiles(d2000, std::string("M1 sheet_r 0.05 (0,0)(100,0)(100,100)(0,100)\r\n") + PORTS,
+               25.0, 32, "dbu:2000\n");
+    EXPECT_EQ(squareSlab(100.0, 100), slab(d2000.accessOrigMetal(0)));
+
     // the option stands in for a conductivity that the tech file cannot give
     PsrData mr;
     parseFiles(mr, std::string(SQUARE) + "MR sheet_r 0.05 (0,0)(100,0)(100,100)(0,100)\r\n" + PORTS);

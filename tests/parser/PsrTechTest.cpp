@@ -190,19 +190,57 @@ TEST(PsrTech, DatabaseUnitRecordScalesEveryConductivity)
     const std::string body = std::string(METAL) +
         "metal name:M2 r:0.04 thickness:600 d:1 w:200 s:200\n"
         "via name:V1 b:M1 t:M2 cut:100X120 res:2 thickness:500 d:4\n";
-    PsrData plain, d1000, d2000, dBlank;
+    PsrData plain, d1000, d2000;
     parseTech(plain, body);
     parseTech(d1000, "dbu:1000\n" + body);
     parseTech(d2000, "dbu:2000\n" + body);
-    parseTech(dBlank, "dbu: 2000\n" + body);
     for (uint32_t i = 0; i < 2; ++i) {
         EXPECT_EQ(plain.getMetals()[i].eps_, d1000.getMetals()[i].eps_);
         EXPECT_EQ(2.0 * plain.getMetals()[i].eps_, d2000.getMetals()[i].eps_);
-        EXPECT_EQ(0.0, dBlank.getMetals()[i].eps_);
     }
     EXPECT_EQ(2.0 * plain.getVias()[0].eps_, d2000.getVias()[0].eps_);
-    EXPECT_EQ(0.0, dBlank.getVias()[0].eps_);
-    EXPECT_EQ(2u, dBlank.getMetals().size());
+
+    // the unit in force goes into the store for the later stages
+    EXPECT_EQ(1000u, plain.getDbu());
+    EXPECT_EQ(1000u, d1000.getDbu());
+    EXPECT_EQ(2000u, d2000.getDbu());
+}
+
+TEST(PsrTech, DatabaseUnitIsAWholeNumberFromOneToTheIntLimit)
+{
+    const char* msg = "-E-: Database unit in tech file must be a whole number from 1 to 2147483647.";
+    for (const char* record : {"dbu: 2000", "dbu:", "dbu:0", "dbu:-1000", "dbu:-0", "dbu:1000.5",
+                               "dbu:1e3", "dbu:abc", "dbu:2000um", "dbu:++1", "dbu:2147483648",
+                               "dbu:4294967296", "dbu:99999999999"}) {
+        SCOPED_TRACE(record);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseTech(data, std::string(record) + "\n" + METAL);
+            },
+            msg);
+    }
+
+    const struct { const char* record; uint32_t dbu; } accepted[] = {
+        {"dbu:1", 1}, {"dbu:+2000", 2000}, {"dbu:004000", 4000}, {"dbu:2147483647", 2147483647u},
+    };
+    for (const auto& c : accepted) {
+        SCOPED_TRACE(c.record);
+        PsrData data;
+        parseTech(data, std::string(c.record) + "\n" + METAL);
+        EXPECT_EQ(c.dbu, data.getDbu());
+        EXPECT_EQ(c.dbu / (350.0 * 0.08), data.getMetals()[0].eps_);
+    }
+
+    // the coefficients' own unit is held to the same range
+    PsrCoef zero;
+    zero.dbu_ = 0;
+    EXPECT_INPUT_ERROR(
+        {
+            PsrData data;
+            parseTech(data, METAL, zero);
+        },
+        msg);
 }
 
 TEST(PsrTech, LowerCaseMOrVOutsideARecordStartsOne)
@@ -338,7 +376,6 @@ TEST(PsrTech, BadRecordsEndTheRunWithAMessage)
          "-E-: Via layer joins a metal layer to itself."},
         {metalWith("r:1", "thickness:2147483647"), "-E-: Value out of range in tech file."},
         {metalWith("r:1", "thickness:99999999999"), "-E-: Value out of range in tech file."},
-        {"dbu:99999999999\n", "-E-: Value out of range in tech file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -121,6 +121,24 @@ TEST(PsrTrans2FdmTest, LayerConstantsAndGridConstants)
     EXPECT_EQ(36u, info.nn_);
 }
 
+TEST(PsrTrans2FdmTest, ThicknessIsConvertedWithTheStoresDatabaseUnit)
+{
+    // the tech file's unit, held by the store, decides; the coefficients'
+    // own unit (1000 here) does not
+    Model m;
+    m.metal("M1", 10, 600);
+    m.metal("M2", 10);
+    m.via("V1", "M1", "M2", 1000);
+    m.tech();
+    m.data().setDbu(2000);
+    m.metalRect(0, 0, 0, 100, 100);
+    const FdmInfo& info = m.translate();
+    EXPECT_EQ(0.3, info.layers_[0].umZ_);
+    EXPECT_EQ(1200000.0, info.layers_[0].zRes_);
+    EXPECT_EQ(0.5, info.viaLayers_[0].umZ_);
+    EXPECT_EQ(2000000.0, info.viaLayers_[0].zRes_);
+}
+
 TEST(PsrTrans2FdmTest, RateToAPitchThatIsNoMultipleIsTruncated)
 {
     // pitches settle to 10, 20, 60 and 30; a via from 20 to 30 gets 1 and 1
