@@ -4,6 +4,8 @@
 // that copies run four elements per step. Appends double a full vector and
 // never shrink it; clear() and deduct() free nothing, so a vector reused for
 // every zone stops allocating once it has reached its largest size.
+// A vector built with capacity 0 owns no storage until reserve() or its
+// first append, so a container that may stay empty costs no allocation.
 // Accessors do not check indices. Growth moves the elements: pointers taken
 // before an append that grows the vector are invalid afterwards.
 #ifndef BASE_BSVECTOR_H
@@ -16,10 +18,22 @@
 template <class T>
 class BsVector {
 public:
-    // Empty vector with room for ceil4(capacity) default-constructed elements.
+    // Empty vector with room for ceil4(capacity) default-constructed elements;
+    // capacity 0 allocates nothing (data pointer null, capacity 0).
     explicit BsVector(uint32 capacity)
-        : size_(0), capacity_(ceil4(capacity)), data_(new T[capacity_]) {}
+        : size_(0), capacity_(ceil4(capacity)),
+          data_(capacity_ != 0 ? new T[capacity_] : nullptr) {}
     ~BsVector() { delete[] data_; }
+
+    // A vector without storage takes room for ceil4(n) elements; a vector
+    // that has storage keeps it unchanged, and n = 0 allocates nothing.
+    void reserve(uint32 n)
+    {
+        if (capacity_ == 0 && n != 0) {
+            capacity_ = ceil4(n);
+            data_ = new T[capacity_];
+        }
+    }
 
     uint32 size() const { return size_; }
     const T& operator[](uint32 i) const { return data_[i]; }
@@ -30,12 +44,13 @@ public:
     T& access(uint32 i) const { return data_[i]; }
     T* accessEnd() const { return data_ + size_; }
 
-    // Adds one uninitialised element at the end, doubling a full vector.
+    // Adds one uninitialised element at the end, doubling a full vector; a
+    // vector without storage takes room for 4.
     T& append()
     {
         assert(size_ <= capacity_);
         if (size_ == capacity_) {
-            capacity_ = 2 * size_;
+            capacity_ = size_ != 0 ? 2 * size_ : 4;
             newSpace();
         }
         ++size_;
@@ -43,12 +58,15 @@ public:
     }
 
     // Adds n uninitialised elements; returns the first of them. A full
-    // vector grows to (old capacity + new size) rounded down to 4.
+    // vector grows to (old capacity + new size) rounded down to 4, one
+    // without storage to ceil4(new size). n = 0 on a vector without storage
+    // returns null.
     T* append(uint32 n)
     {
         uint32 newSize = size_ + n;
         if (newSize > capacity_) {
-            capacity_ = (newSize + capacity_) & ~3u;
+            capacity_ = capacity_ != 0 ? (newSize + capacity_) & ~3u
+                                       : ceil4(newSize);
             newSpace();
         }
         T* oldEnd = data_ + size_;

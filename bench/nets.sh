@@ -12,6 +12,10 @@
 #            the upper metal, 400 apart, joined by a via at every crossing;
 #            ports at the left end of the first lower line and at the top
 #            end of the last upper line
+#   ell A    a thin L on the lower metal: two arms A micrometres long and 100
+#            wide from a common corner at the origin, its ports across the
+#            two arm ends; all but a sliver of its bounding box is empty, so
+#            it shows what the empty zones of the division cost
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -57,6 +61,13 @@ mesh() {  # mesh K > file
   echo "PORT M2 ($x,$span)($(( x + 200 )),$span)"
 }
 
+ell() {  # ell A > file
+  local a=$(( $1 * 1000 ))
+  echo "M1 (0,0)($a,0)($a,100)(100,100)(100,$a)(0,$a)"
+  echo "PORT M1 ($a,0)($a,100)"
+  echo "PORT M1 (0,$a)(100,$a)"
+}
+
 # run NET-FILE: prints "seconds peak-KiB result"
 run() {
   local out
@@ -93,4 +104,10 @@ for k in 2 4 8 16 24 32 48; do
   read -r secs kib res < <(run "$work/net.txt")
   pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
   printf '%-6s %5d %10d %8s %12s  %8s  %s\n' mesh "$k" $(( 2 * k + k * k )) "$pitch" "$secs" "$kib" "$res"
+done
+for a in 2000; do
+  ell "$a" > "$work/net.txt"
+  read -r secs kib res < <(run "$work/net.txt")
+  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
+  printf '%-6s %5d %10d %8s %12s  %8s  %s\n' ell "$a" 1 "$pitch" "$secs" "$kib" "$res"
 done

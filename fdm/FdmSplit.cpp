@@ -25,12 +25,23 @@
 
 FdmSplit::FdmSplit() : splitCoor_(4)
 {
+    // the result zones are refilled for every cell: room from the start
+    for (vuint32 i = 0; i < 6; ++i) {
+        subs_[i].reserve();
+    }
 }
 
 void FdmSplit::buildSlabs(const GeoZone& cell)
 {
     uint32 n = splitCoor_.size();
+    const GeoZone* old = subCells_.start();
     subCells_.setSize(n + 1);
+    if (subCells_.start() != old) {
+        // a regrown slab array holds fresh zones: give them their room
+        for (vuint32 i = 0; i <= n; ++i) {
+            subCells_[i].reserve();
+        }
+    }
     if (n > 0) {
         spliter_.setDest(subCells_.start(), splitCoor_.getData(), n);
         spliter_.split(0);

@@ -19,6 +19,10 @@ FdmZone::FdmZone(const FdmInfo& info, FdmCoeff& coeff, FdmSplit& spliter)
       bands_(new GeoZone[2 * info.getNx()]),
       cells_(bands_ + info.getNx())
 {
+    // rows and cells are refilled for every zone: room from the start
+    for (vuint32 i = 0; i < 2 * info.getNx(); ++i) {
+        bands_[i].reserve();
+    }
 }
 
 FdmZone::~FdmZone()

@@ -36,9 +36,16 @@ inline bool withinSegment(const GeoPoint& p, const GeoPoint& a,
 }  // namespace
 
 GeoZone::GeoZone()
-    : polys_(8), points_(64), effPortLen_(8), ports_(),
+    : polys_(0), points_(0), effPortLen_(0), ports_(),
       portFit_(GEO_PORT_FITTED), unfitPort_(MAX32)
 {
+}
+
+void GeoZone::reserve()
+{
+    polys_.reserve(INIT_POLYS);
+    points_.reserve(INIT_POINTS);
+    effPortLen_.reserve(INIT_PORT_LENS);
 }
 
 // The four containers free their own storage (ports_ only when it has any).
@@ -83,6 +90,9 @@ void GeoZone::addPoint(int x, int y)
             }
             return;
         }
+    }
+    if (points_.size() == 0) {
+        reserve(); // geometry lands in the zone: it takes its room now
     }
     GeoPoint& p = points_.append();
     p.x_ = x;
@@ -211,6 +221,9 @@ void GeoZone::copyFlip(const GeoZone& src)
 {
     // points, x and y exchanged
     uint32 np = src.points_.size();
+    if (np > 0) {
+        reserve();
+    }
     points_.clear();
     GeoPoint* p = points_.append(np);
     const GeoPoint* sp = src.points_.getData();

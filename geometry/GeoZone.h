@@ -20,9 +20,13 @@
 // area of a slab between its two cut lines x = x0_ and x = x1_ from the
 // edges that lie on those lines.
 //
-// Storage: room for 8 polygons, 64 points and 8 port lengths at
-// construction, none for ports; init() empties the zone and keeps all
-// storage, so a scratch zone stops allocating once it has grown.
+// Storage: a zone is built without storage and takes room for 8 polygons,
+// 64 points and 8 port lengths when its first point arrives, so the many
+// zones of a division that stay empty cost no allocation. Scratch zones
+// that are refilled over and over take that room at once with reserve().
+// Ports get storage four at a time when the first one is added. init()
+// empties the zone and keeps all storage, so a scratch zone stops
+// allocating once it has grown.
 #ifndef GEOMETRY_GEOZONE_H
 #define GEOMETRY_GEOZONE_H
 
@@ -62,9 +66,19 @@ class GeoZone {
     friend class FdmZone; // reads every port piece of a cell
 
 public:
-    // Empty zone; active_ and the bounds are left unset.
+    // Initial room of the polygon, point and port length lists.
+    static constexpr uint32 INIT_POLYS = 8;
+    static constexpr uint32 INIT_POINTS = 64;
+    static constexpr uint32 INIT_PORT_LENS = 8;
+
+    // Empty zone without storage; active_ and the bounds are left unset.
     GeoZone();
     ~GeoZone();
+
+    // Gives every list that has no storage yet its initial room (8
+    // polygons, 64 points, 8 port lengths); lists with storage keep theirs.
+    // Contents are not touched.
+    void reserve();
 
     // Empties polygons, points and ports, keeping their storage; the port
     // lengths, the open polygon, the bounds and the fit outcome stay.

@@ -1,7 +1,10 @@
 // Zone division and the one grid reset of a run.
 //
 // Workspace: per layer one array of numZonesY_ band zones while it is cut;
-// the zone arrays themselves are handed to the data store.
+// the zone arrays themselves are handed to the data store. The first
+// division only counts: it cuts every row into one row of numZonesX_
+// scratch zones and keeps no zone array, so a large, mostly empty bounding
+// box is not built twice.
 #include "parser/PsrDivider.h"
 
 #include <cmath>
@@ -64,7 +67,7 @@ void PsrDivider::divide(const PsrCoef& coef)
     // first division: only its count is used
     checkZoneSizes();
     setOrigZoneBound();
-    divideOrigZones();
+    divideOrigZones(false);
     calcNumEffZone();
 
     resetGrid(coef);
@@ -73,7 +76,7 @@ void PsrDivider::divide(const PsrCoef& coef)
     // final division with the final pitches
     checkZoneSizes();
     setOrigZoneBound();
-    divideOrigZones();
+    divideOrigZones(true);
     calcNumEffZone();
 }
 
@@ -154,14 +157,14 @@ void PsrDivider::setOrigZoneBound()
     }
 }
 
-void PsrDivider::divideOrigZones()
+void PsrDivider::divideOrigZones(cbool keep)
 {
     uint32 numMetal = data_.getMetals().size();
     for (vuint32 i = 0; i < numMetal; ++i) {
         GeoZone& zone = data_.accessOrigMetal(i);
         if (zone.getNumPoint() > 0) {
             divideZone(zone, data_.accessMetals().access(i),
-                       data_.accessFinalMetals()[i]);
+                       data_.accessFinalMetals()[i], keep);
         }
     }
     uint32 numVia = data_.getVias().size();
@@ -169,12 +172,13 @@ void PsrDivider::divideOrigZones()
         GeoZone& zone = data_.accessOrigVia(i);
         if (zone.getNumPoint() > 0) {
             divideZone(zone, data_.accessVias().access(i),
-                       data_.accessFinalVias()[i]);
+                       data_.accessFinalVias()[i], keep);
         }
     }
 }
 
-void PsrDivider::divideZone(GeoZone& zone, PsrLayer& layer, GeoZone*& finalZone)
+void PsrDivider::divideZone(GeoZone& zone, PsrLayer& layer, GeoZone*& finalZone,
+                            cbool keep)
 {
     // zone counts; the rounded bounds are whole multiples of the zone size
     uint32 w = static_cast<uint32_t>(zone.getX1()) - static_cast<uint32_t>(zone.getX0());
@@ -187,23 +191,41 @@ void PsrDivider::divideZone(GeoZone& zone, PsrLayer& layer, GeoZone*& finalZone)
     }
     layer.numZones_ = static_cast<uint32_t>(numZones);
 
-    // a fresh zone array replaces the one of an earlier division
-    delete[] finalZone;
-    finalZone = new GeoZone[layer.numZones_];
+    // a fresh zone array replaces the one of an earlier division; a
+    // division that only counts cuts every row into one scratch row
+    GeoZone* row = nullptr;
+    if (keep) {
+        delete[] finalZone;
+        finalZone = new GeoZone[layer.numZones_];
+    } else {
+        row = new GeoZone[layer.numZonesX_];
+    }
 
     // rows of zone height, transposed ...
     GeoZone* bands = new GeoZone[layer.numZonesY_];
+    for (vuint32 r = 0; r < layer.numZonesY_; ++r) {
+        bands[r].reserve(); // scratch rows take their room at once
+    }
     GeoSplit splitter;
     splitter.setSrc(zone);
     splitter.setDest(bands, static_cast<int>(layer.zoneDy_));
     splitter.split(0);
 
-    // ... and each row cut into zones, back in the source orientation
+    // ... and each row cut into zones, back in the source orientation;
+    // the zones that hold geometry are counted as they are made
+    layer.numEffZones_ = 0;
     for (vuint32 r = 0; r < layer.numZonesY_; ++r) {
+        GeoZone* dest = keep ? finalZone + r * layer.numZonesX_ : row;
         splitter.setSrc(bands[r]);
-        splitter.setDest(finalZone + r * layer.numZonesX_, static_cast<int>(layer.zoneDx_));
+        splitter.setDest(dest, static_cast<int>(layer.zoneDx_));
         splitter.split(1);
+        for (vuint32 c = 0; c < layer.numZonesX_; ++c) {
+            if (dest[c].getNumPoint() > 0) {
+                ++layer.numEffZones_;
+            }
+        }
     }
+    delete[] row;
     delete[] bands;
 }
 
@@ -217,16 +239,11 @@ void PsrDivider::calcNumEffZone()
     uint64_t allZones = 0;
     for (vuint32 i = 0; i < metals.size(); ++i) {
         PsrLayer& layer = metals.access(i);
-        layer.numEffZones_ = 0;
         if (layer.numZones_ == 0) {
+            layer.numEffZones_ = 0;
             continue;
         }
-        for (vuint32 j = 0; j < layer.numZones_; ++j) {
-            if (data_.getFinalMetal(i, j).getNumPoint() > 0) {
-                ++layer.numEffZones_;
-                ++metalCount;
-            }
-        }
+        metalCount += layer.numEffZones_; // counted by the last division
         allZones += layer.numZones_;
     }
     if (allZones >= MAX32) {
@@ -239,7 +256,6 @@ void PsrDivider::calcNumEffZone()
     vuint32 viaCount = 0;
     for (vuint32 i = 0; i < vias.size(); ++i) {
         PsrViaLayer& via = vias.access(i);
-        via.numEffZones_ = 0;
         vuint32 m = 0;
         if (via.bottomId_ < metals.size() && via.topId_ < metals.size()) {
             m = metals[via.bottomId_].zoneDx_;
@@ -252,15 +268,11 @@ void PsrDivider::calcNumEffZone()
             weight = m < via.zoneDx_ ? via.zoneDx_ / m : m / via.zoneDx_;
         }
         if (via.numZones_ == 0) {
+            via.numEffZones_ = 0;
             continue;
         }
-        for (vuint32 j = 0; j < via.numZones_; ++j) {
-            if (data_.getFinalVia(i, j).getNumPoint() > 0) {
-                ++via.numEffZones_;
-                ++viaCount;
-                numWeightedZones_ += weight;
-            }
-        }
+        viaCount += via.numEffZones_; // counted by the last division
+        numWeightedZones_ += weight * via.numEffZones_;
     }
 
     data_.setNumEffZones(metalCount);

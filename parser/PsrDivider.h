@@ -40,11 +40,16 @@ private:
     // Rounds every whole-net zone's box outward to whole zone sizes.
     void setOrigZoneBound();
     // divideZone for every metal, then every via layer that holds geometry.
-    void divideOrigZones();
-    // Cuts one layer's whole-net zone into its zone array (finalZone).
-    void divideZone(GeoZone& zone, PsrLayer& layer, GeoZone*& finalZone);
-    // Counts effective zones into the layers and the store, and the
-    // weighted zone count that the coarsening rule reads.
+    void divideOrigZones(cbool keep);
+    // Cuts one layer's whole-net zone into zones and counts those that hold
+    // geometry into layer.numEffZones_. With keep the zones become the
+    // layer's zone array (finalZone, an earlier array is freed); without,
+    // every row is cut into one scratch row and finalZone is not touched.
+    void divideZone(GeoZone& zone, PsrLayer& layer, GeoZone*& finalZone,
+                    cbool keep);
+    // Sums the effective zones that the last division counted per layer
+    // into the store, and the weighted zone count that the coarsening rule
+    // reads; a layer that was never divided counts 0.
     void calcNumEffZone();
     // Coarsening, then refinement by port length, then by port distance.
     void resetGrid(const PsrCoef& coef);

@@ -159,6 +159,73 @@ TEST(BsVector, ClearKeepsStorage)
     EXPECT_EQ(5u, v.size());
 }
 
+TEST(BsVector, VectorBuiltWithoutStorageTakesItOnFirstGrowth)
+{
+    // capacity 0: nothing allocated until the first append
+    BsVector<int> a(0);
+    EXPECT_EQ(0u, a.size());
+    EXPECT_EQ(nullptr, a.getData());
+    a.clear();
+    EXPECT_EQ(nullptr, a.append(0)) << "adding nothing allocates nothing";
+    a.append() = 0;
+    int* first = a.access();
+    ASSERT_NE(nullptr, first);
+    for (int i = 1; i < 4; ++i) {
+        a.append() = i;
+    }
+    EXPECT_EQ(first, a.access()) << "the first growth gives room for 4";
+    a.append() = 4;
+    EXPECT_NE(first, a.access());
+    EXPECT_EQ(std::vector<int>({0, 1, 2, 3, 4}), contents(a));
+
+    // many at once: room for ceil4(n), then the usual growth rule
+    BsVector<int> b(0);
+    int* p = b.append(3);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(b.access(), p);
+    EXPECT_EQ(3u, b.size());
+    p[0] = 5;
+    p[1] = 6;
+    p[2] = 7;
+    int* grown = b.access();
+    b.append() = 8;
+    EXPECT_EQ(grown, b.access()) << "3 elements took room for 4";
+    b.append() = 9;
+    EXPECT_EQ(std::vector<int>({5, 6, 7, 8, 9}), contents(b));
+
+    // the sorts start from an empty vector without storage too
+    BsVector<int> c(0);
+    c.insertSort(3);
+    EXPECT_EQ(std::vector<int>({3}), contents(c));
+    BsVector<int> x(4);
+    BsVector<int> y(4);
+    fill(x, {1, 3});
+    fill(y, {2});
+    BsVector<int> d(0);
+    d.mergeSort(x, y);
+    EXPECT_EQ(std::vector<int>({1, 2, 3}), contents(d));
+}
+
+TEST(BsVector, ReserveGivesRoomOnlyToAVectorWithoutStorage)
+{
+    BsVector<int> v(0);
+    v.reserve(0);
+    EXPECT_EQ(nullptr, v.getData()) << "room for nothing allocates nothing";
+    v.reserve(10); // room for 12
+    int* room = v.access();
+    ASSERT_NE(nullptr, room);
+    for (int i = 0; i < 12; ++i) {
+        v.append() = i;
+    }
+    EXPECT_EQ(room, v.access());
+    v.reserve(100); // has storage: nothing changes
+    EXPECT_EQ(room, v.access());
+    EXPECT_EQ(12u, v.size());
+    EXPECT_EQ(11, v[11]);
+    v.append() = 12;
+    EXPECT_NE(room, v.access()) << "a full vector of 12 grows";
+}
+
 TEST(BsVectorDeathTest, RemovePastTheEndAborts)
 {
     BsVector<int> v(4);

@@ -353,6 +353,63 @@ TEST(GeoZone, ScratchZoneKeepsItsStorageAcrossInit)
     EXPECT_EQ((std::vector<int>{0, 195, 0, 5}), bbox(z));
 }
 
+TEST(GeoZone, ZoneWithoutStorageBuildsWhatAReservedZoneBuilds)
+{
+    // a zone left as constructed takes its storage when the first point
+    // lands; past the initial room (8 polygons, 64 points) both grow alike
+    GeoZone lazy;
+    GeoZone reserved;
+    reserved.reserve();
+    EXPECT_EQ("", polys(lazy));
+    EXPECT_EQ(0u, lazy.getNumPoint());
+    for (GeoZone* z : {&lazy, &reserved}) {
+        z->init();
+        z->shiftCoords(1, 1); // nothing to move
+        z->flip();
+        // a seam point left behind, then 30 triangles: 91 points
+        addPoly(*z, {{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {2, 0}});
+        for (int k = 0; k < 30; ++k) {
+            addPoly(*z, {{k * 10, 20}, {k * 10 + 5, 20}, {k * 10 + 5, 25}},
+                    1.0 + k);
+        }
+        z->addPort(makePort(0, 0, 0, 10, 0));
+    }
+    EXPECT_EQ(95u, reserved.getNumPoint());
+    EXPECT_EQ(polys(reserved), polys(lazy));
+    EXPECT_EQ(reserved.getNumPoint(), lazy.getNumPoint());
+    EXPECT_EQ(bbox(reserved), bbox(lazy));
+    EXPECT_EQ(ends(reserved.getPort0()), ends(lazy.getPort0()));
+    int b[4] = {0, 10, 0, 30};
+    reserved.setBound(b);
+    lazy.setBound(b);
+    EXPECT_EQ(reserved.calcEps(), lazy.calcEps());
+
+    // a transposed copy into zones without storage, of a few points and of
+    // many
+    GeoZone small;
+    addPoly(small, {{0, 0}, {4, 0}, {0, 3}});
+    GeoZone copySmall;
+    copySmall.copyFlip(small);
+    copySmall.flip();
+    EXPECT_EQ(polys(small), polys(copySmall));
+    GeoZone copyLazy;
+    copyLazy.copyFlip(lazy);
+    copyLazy.flip();
+    EXPECT_EQ(polys(lazy), polys(copyLazy));
+    EXPECT_EQ(lazy.getNumPoint(), copyLazy.getNumPoint());
+    GeoZone copyEmpty;
+    copyEmpty.copyFlip(GeoZone());
+    EXPECT_EQ(0u, copyEmpty.getNumPoint());
+    EXPECT_EQ("", polys(copyEmpty));
+
+    // a zone that only ever holds ports still records one length per port
+    GeoZone portsOnly;
+    portsOnly.addPort(makePort(0, 0, 0, 40, 0));
+    portsOnly.cutPort();
+    EXPECT_EQ(GEO_PORT_NO_POLY, portsOnly.getPortFit());
+    EXPECT_EQ(40u, portsOnly.getMinPortLen(1));
+}
+
 TEST(GeoZone, CheckPolysRefusesCrossingEdgesAndNearbyOppositeSenses)
 {
     const Points ccw = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};

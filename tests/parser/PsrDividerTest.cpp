@@ -256,6 +256,39 @@ TEST(PsrDividerTest, EmptyZonesStayInTheArrayButAreNotEffective)
     EXPECT_EQ(0u, s.data().getFinalMetal(0, 3).getNumPoint());
 }
 
+TEST(PsrDividerTest, ThinLIsCoarsenedByItsFirstCountAndLeavesItsBoxEmpty)
+{
+    // arms of 100 zones of 320 and 20 wide: 199 of 100 x 100 zones hold
+    // geometry at pitch 10, so the pitch doubles; ports of 20 keep it there
+    Store s;
+    s.metal("M1", 10);
+    s.tech();
+    s.metalRect(0, 0, 0, 32000, 20);
+    s.metalRect(0, 0, 0, 20, 32000);
+    s.port(0, 32000, 0, 32000, 20, 0);
+    s.port(0, 0, 32000, 20, 32000, 1);
+    s.divide(32);
+
+    const PsrLayer& m = s.metalLayer(0);
+    EXPECT_EQ(20u, m.gridDx_);
+    EXPECT_EQ(640u, m.zoneDx_);
+    EXPECT_EQ(50u, m.numZonesX_);
+    EXPECT_EQ(50u, m.numZonesY_);
+    EXPECT_EQ(2500u, s.data().getAllZones());
+    EXPECT_EQ(99u, m.numEffZones_);
+    EXPECT_EQ(99u, s.data().getNumEffZones());
+    EXPECT_EQ(99u, s.data().getAllEffZones());
+
+    // the two arms hold geometry, the rest of the box none
+    for (vuint32 r = 0; r < 50; ++r) {
+        for (vuint32 c = 0; c < 50; ++c) {
+            const bool arm = r == 0 || c == 0;
+            EXPECT_EQ(arm, s.data().getFinalMetal(0, r * 50 + c).getNumPoint() > 0)
+                << "row " << r << ", column " << c;
+        }
+    }
+}
+
 TEST(PsrDividerTest, LayersWithoutGeometryGetNoZones)
 {
     Store s;
