@@ -21,8 +21,8 @@ double* MatBlock::accessMutual(MatClot& clot, uint32 i1)
         return clot.nbrs_[t].block_;
     }
     uint32 size = clot.n_ * ceil2(clots_[i1].n_);
-    double* block = data_.allocate(size);
-    MatSse::init(block, block + size, 0.0);
+    // a zeroed block; fresh arena storage needs no clearing
+    double* block = data_.allocateZero(size);
     clot.nbrs_.append() = MatNbr(i1, block);
     return block;
 }

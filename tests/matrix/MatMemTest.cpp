@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "matrix/MatMem.h"
@@ -58,4 +59,34 @@ TEST(MatMem, RequestLargerThanPageGetsArrayOfItsOwn)
     // the current page stays in use
     EXPECT_EQ(small + 2, mem.allocate(2));
     EXPECT_EQ(1.0, block[big - 1]);
+}
+
+TEST(MatMem, ZeroedBlocksHoldPositiveZeroOnEveryPage)
+{
+    // a table of request sizes: small, the rest of a page, a whole page,
+    // one larger than a page
+    MatMem mem;
+    const uint32_t sizes[] = {6, 2, PAGE - 8, 4, 2, PAGE, PAGE + 2, 10};
+    for (uint32_t n : sizes) {
+        double* block = mem.allocateZero(n);
+        ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16) << n;
+        for (uint32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(0u, std::signbit(block[i]) ? 1u : 0u) << n << " " << i;
+            ASSERT_EQ(0.0, block[i]) << n << " " << i;
+        }
+        // scribble over it: a later block must not see any of this
+        for (uint32_t i = 0; i < n; ++i) block[i] = -1.0;
+    }
+}
+
+TEST(MatMem, ZeroedAndPlainBlocksShareOnePageInOrder)
+{
+    MatMem mem;
+    double* a = mem.allocate(4);
+    a[0] = a[1] = a[2] = a[3] = 7.0;
+    double* b = mem.allocateZero(4);
+    EXPECT_EQ(a + 4, b);
+    EXPECT_EQ(0.0, b[3]);
+    EXPECT_EQ(7.0, a[3]);
+    EXPECT_EQ(b + 4, mem.allocate(2));
 }
