@@ -2,7 +2,7 @@
 // its live nodes and elimination of a clot by block Schur complement.
 // Workspace: compact() lists the kept nodes in n words on the stack (on the
 // heap above BS_ZONE_NXYZ nodes); everything else works in place in the
-// arena blocks, but for the scratch row of MatSse::mul.
+// arena blocks.
 #include "matrix/MatBlock.h"
 
 #include "base/BsArray.h"

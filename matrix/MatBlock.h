@@ -14,7 +14,7 @@
 // the solver's order; read the port blocks through getNbrs.
 //
 // Workspace: map_ packs one clot's neighbour list for the duration of one
-// fill bracket or one elimination step; mul() takes one scratch row.
+// fill bracket or one elimination step.
 #ifndef MATRIX_MATBLOCK_H
 #define MATRIX_MATBLOCK_H
 

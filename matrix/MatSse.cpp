@@ -12,16 +12,6 @@ void MatSse::init(double* a, double* end, double v)
     }
 }
 
-void MatSse::scaleTo(double* a, const double* b, double* end, double c)
-{
-    const __m128d vc = _mm_set1_pd(c);
-    do {
-        *cast_sse(a) = _mm_mul_pd(*cast_sse(b), vc);
-        a += 2;
-        b += 2;
-    } while (a < end);
-}
-
 void MatSse::scale(double* a, double* end, double c)
 {
     const __m128d vc = _mm_set1_pd(c);
@@ -39,15 +29,6 @@ void MatSse::mulSub(double* a, const double* b, double* end, double c)
         a += 2;
         b += 2;
     } while (a < end);
-}
-
-void MatSse::add(double* a, const double* b, const double* end)
-{
-    while (b < end) {
-        *cast_sse(a) = _mm_add_pd(*cast_sse(a), *cast_sse(b));
-        a += 2;
-        b += 2;
-    }
 }
 
 void MatSse::scale(double* a, double c, uint32 s, uint32 n)
@@ -133,23 +114,137 @@ void MatSse::normMutual(const double* a, double* b, uint32 n, uint32 m)
     }
 }
 
+void MatSse::mulRows2x8(double* a0, double* a1, const double* b0,
+                        const double* b1, const double* c, uint32 t, uint32 n)
+{
+    // j = 0: the products with -b[i][0] start the sums (exact negation)
+    const __m128d n0 = _mm_set1_pd(-b0[0]);
+    const __m128d n1 = _mm_set1_pd(-b1[0]);
+    __m128d c0 = *cast_sse(c);
+    __m128d c1 = *cast_sse(c + 2);
+    __m128d c2 = *cast_sse(c + 4);
+    __m128d c3 = *cast_sse(c + 6);
+    __m128d s00 = _mm_mul_pd(c0, n0); // row 0, columns 0-1 of the block
+    __m128d s01 = _mm_mul_pd(c1, n0);
+    __m128d s02 = _mm_mul_pd(c2, n0);
+    __m128d s03 = _mm_mul_pd(c3, n0);
+    __m128d s10 = _mm_mul_pd(c0, n1); // row 1
+    __m128d s11 = _mm_mul_pd(c1, n1);
+    __m128d s12 = _mm_mul_pd(c2, n1);
+    __m128d s13 = _mm_mul_pd(c3, n1);
+
+    // j = 1 .. n-1: each product subtracted in turn
+    const double* cj = c + t;
+    for (vuint32 j = 1; j < n; ++j, cj += t) {
+        const __m128d v0 = _mm_set1_pd(b0[j]);
+        const __m128d v1 = _mm_set1_pd(b1[j]);
+        c0 = *cast_sse(cj);
+        c1 = *cast_sse(cj + 2);
+        c2 = *cast_sse(cj + 4);
+        c3 = *cast_sse(cj + 6);
+        s00 = _mm_sub_pd(s00, _mm_mul_pd(c0, v0));
+        s01 = _mm_sub_pd(s01, _mm_mul_pd(c1, v0));
+        s02 = _mm_sub_pd(s02, _mm_mul_pd(c2, v0));
+        s03 = _mm_sub_pd(s03, _mm_mul_pd(c3, v0));
+        s10 = _mm_sub_pd(s10, _mm_mul_pd(c0, v1));
+        s11 = _mm_sub_pd(s11, _mm_mul_pd(c1, v1));
+        s12 = _mm_sub_pd(s12, _mm_mul_pd(c2, v1));
+        s13 = _mm_sub_pd(s13, _mm_mul_pd(c3, v1));
+    }
+
+    // each sum added to a once
+    *cast_sse(a0) = _mm_add_pd(*cast_sse(a0), s00);
+    *cast_sse(a0 + 2) = _mm_add_pd(*cast_sse(a0 + 2), s01);
+    *cast_sse(a0 + 4) = _mm_add_pd(*cast_sse(a0 + 4), s02);
+    *cast_sse(a0 + 6) = _mm_add_pd(*cast_sse(a0 + 6), s03);
+    *cast_sse(a1) = _mm_add_pd(*cast_sse(a1), s10);
+    *cast_sse(a1 + 2) = _mm_add_pd(*cast_sse(a1 + 2), s11);
+    *cast_sse(a1 + 4) = _mm_add_pd(*cast_sse(a1 + 4), s12);
+    *cast_sse(a1 + 6) = _mm_add_pd(*cast_sse(a1 + 6), s13);
+}
+
+void MatSse::mulRows2x2(double* a0, double* a1, const double* b0,
+                        const double* b1, const double* c, uint32 t, uint32 n)
+{
+    const __m128d c0 = *cast_sse(c);
+    __m128d s0 = _mm_mul_pd(c0, _mm_set1_pd(-b0[0]));
+    __m128d s1 = _mm_mul_pd(c0, _mm_set1_pd(-b1[0]));
+    const double* cj = c + t;
+    for (vuint32 j = 1; j < n; ++j, cj += t) {
+        const __m128d cc = *cast_sse(cj);
+        s0 = _mm_sub_pd(s0, _mm_mul_pd(cc, _mm_set1_pd(b0[j])));
+        s1 = _mm_sub_pd(s1, _mm_mul_pd(cc, _mm_set1_pd(b1[j])));
+    }
+    *cast_sse(a0) = _mm_add_pd(*cast_sse(a0), s0);
+    *cast_sse(a1) = _mm_add_pd(*cast_sse(a1), s1);
+}
+
+void MatSse::mulRow1x8(double* a0, const double* b0, const double* c,
+                       uint32 t, uint32 n)
+{
+    const __m128d n0 = _mm_set1_pd(-b0[0]);
+    __m128d s0 = _mm_mul_pd(*cast_sse(c), n0);
+    __m128d s1 = _mm_mul_pd(*cast_sse(c + 2), n0);
+    __m128d s2 = _mm_mul_pd(*cast_sse(c + 4), n0);
+    __m128d s3 = _mm_mul_pd(*cast_sse(c + 6), n0);
+    const double* cj = c + t;
+    for (vuint32 j = 1; j < n; ++j, cj += t) {
+        const __m128d v0 = _mm_set1_pd(b0[j]);
+        s0 = _mm_sub_pd(s0, _mm_mul_pd(*cast_sse(cj), v0));
+        s1 = _mm_sub_pd(s1, _mm_mul_pd(*cast_sse(cj + 2), v0));
+        s2 = _mm_sub_pd(s2, _mm_mul_pd(*cast_sse(cj + 4), v0));
+        s3 = _mm_sub_pd(s3, _mm_mul_pd(*cast_sse(cj + 6), v0));
+    }
+    *cast_sse(a0) = _mm_add_pd(*cast_sse(a0), s0);
+    *cast_sse(a0 + 2) = _mm_add_pd(*cast_sse(a0 + 2), s1);
+    *cast_sse(a0 + 4) = _mm_add_pd(*cast_sse(a0 + 4), s2);
+    *cast_sse(a0 + 6) = _mm_add_pd(*cast_sse(a0 + 6), s3);
+}
+
+void MatSse::mulRow1x2(double* a0, const double* b0, const double* c,
+                       uint32 t, uint32 n)
+{
+    __m128d s0 = _mm_mul_pd(*cast_sse(c), _mm_set1_pd(-b0[0]));
+    const double* cj = c + t;
+    for (vuint32 j = 1; j < n; ++j, cj += t) {
+        s0 = _mm_sub_pd(s0, _mm_mul_pd(*cast_sse(cj), _mm_set1_pd(b0[j])));
+    }
+    *cast_sse(a0) = _mm_add_pd(*cast_sse(a0), s0);
+}
+
 void MatSse::mul(double* a, const double* b, const double* c, uint32 l,
                  uint32 m, uint32 n)
 {
-    uint32 t = ceil2(m); // stride of a and c
-    uint32 u = ceil2(n); // stride of b
-    double* sum = new double[t];
-    double* sumEnd = sum + t;
+    uint32 t = ceil2(m);   // stride of a and c
+    uint32 u = ceil2(n);   // stride of b
+    uint32 t8 = t & ~7u;   // columns covered by whole blocks of eight
 
-    const double* bi = b;
-    for (double* ai = a; ai < a + l * t; ai += t, bi += u) {
-        scaleTo(sum, c, sumEnd, -bi[0]); // exact negation
-        const double* cj = c + t;
-        for (vuint32 j = 1; j < n; ++j, cj += t) {
-            mulSub(sum, cj, sumEnd, bi[j]);
+    // two rows of a at a time: blocks of eight columns, then single pairs
+    vuint32 i = 0;
+    for (; i + 1 < l; i += 2) {
+        double* a0 = a + i * t;      // rows i and i + 1 of a
+        double* a1 = a0 + t;
+        const double* b0 = b + i * u; // rows i and i + 1 of b
+        const double* b1 = b0 + u;
+        vuint32 k = 0;
+        for (; k < t8; k += 8) {
+            mulRows2x8(a0 + k, a1 + k, b0, b1, c + k, t, n);
         }
-        add(ai, sum, sumEnd);
+        for (; k < t; k += 2) {
+            mulRows2x2(a0 + k, a1 + k, b0, b1, c + k, t, n);
+        }
     }
 
-    delete[] sum;
+    // the last row of an odd count
+    if (i < l) {
+        double* a0 = a + i * t;
+        const double* b0 = b + i * u;
+        vuint32 k = 0;
+        for (; k < t8; k += 8) {
+            mulRow1x8(a0 + k, b0, c + k, t, n);
+        }
+        for (; k < t; k += 2) {
+            mulRow1x2(a0 + k, b0, c + k, t, n);
+        }
+    }
 }
