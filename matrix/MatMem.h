@@ -8,12 +8,18 @@
 // and the current page stays in use. Callers keep the 16-byte alignment by
 // asking for even counts.
 //
-// Pages are anonymous mappings aligned to 2 MiB and advised for transparent
-// huge pages, so that a fresh 8 MiB block costs a few faults rather than
-// two thousand. Where the system refuses the advice the pages work as plain
-// ones; where it refuses the mapping the page comes from array new instead
-// (an out-of-memory failure there ends the run as any other would). A
-// mapped page is zero-filled by the system and no double of the arena is
+// Pages are anonymous mappings that start on a 2 MiB boundary. Every 2 MiB
+// range that handed-out blocks cover wholly is advised for transparent huge
+// pages, so that a fresh 8 MiB block costs a few faults rather than two
+// thousand; a range only partly used is never advised, since a huge page
+// there would be faulted in whole and the peak memory would grow. Every
+// block is faulted in as it is cut, by one request for its whole range
+// instead of one fault per small page. Where the system refuses an advice
+// or a request the pages work as plain ones; where it refuses the mapping
+// the page comes from array new instead (an out-of-memory failure there
+// ends the run as any other would).
+//
+// A mapped page is zero-filled by the system and no double of the arena is
 // handed out twice, so allocateZero() need not clear a block cut from one.
 #ifndef MATRIX_MATMEM_H
 #define MATRIX_MATMEM_H
@@ -38,8 +44,8 @@ class MatMem {
 public:
     // Takes the first page at once.
     MatMem()
-        : pages_(32), end_(nullptr), pageEnd_(nullptr), restZero_(false),
-          lastZero_(false)
+        : pages_(32), end_(nullptr), pageEnd_(nullptr), advised_(nullptr),
+          restZero_(false), lastZero_(false)
     {
         newPage();
     }
@@ -65,6 +71,10 @@ public:
             MatPage page = takePage(n);
             pages_.append() = page;
             lastZero_ = page.mapped_ != 0;
+            if (lastZero_) {
+                adviseHuge(page.start_, page.start_ + n);
+                prefault(page.start_, page.start_ + n);
+            }
             return page.start_;
         }
         if (static_cast<size_t>(pageEnd_ - end_) < n) {
@@ -73,6 +83,10 @@ public:
         double* block = end_;
         end_ += n;
         lastZero_ = restZero_;
+        if (restZero_ && n != 0) {
+            advised_ = adviseHuge(advised_, end_);
+            prefault(block, end_);
+        }
         return block;
     }
 
@@ -90,37 +104,48 @@ private:
     MatMem(const MatMem&);
     MatMem& operator=(const MatMem&);
 
-    static const uint32_t PAGE_SIZE = 2097152;  // doubles per page, 16 MiB
-    static const size_t HUGE_PAGE = 2097152;    // bytes of one huge page
+    static const uint32_t PAGE_SIZE = 2097152; // doubles per page, 16 MiB
+    static const size_t HUGE_PAGE = 2097152;   // bytes of one huge page
 
     double* newPage()
     {
-        releaseRest();
         MatPage page = takePage(PAGE_SIZE);
         pages_.append() = page;
         end_ = page.start_;
         pageEnd_ = page.start_ + PAGE_SIZE;
+        advised_ = page.start_;
         restZero_ = page.mapped_ != 0;
         return page.start_;
     }
 
-    // Takes the advice back for the abandoned rest of a mapped current page.
-    // Blocks are touched only after they are cut, so the huge page in which
-    // the last block ends would otherwise be faulted in whole, mostly
-    // unused; a huge page range not wholly advised is served in small pages.
-    // The rest itself is never touched.
-    void releaseRest()
+    // Advises for huge pages the whole 2 MiB ranges from 'from' (on a 2 MiB
+    // boundary, or the end of the last advice) up to 'to', rounded down to a
+    // boundary; returns the end of the advised part, 'from' when none.
+    static double* adviseHuge(double* from, double* to)
     {
-#ifdef MADV_NOHUGEPAGE
-        if (!restZero_) {
-            return;
+        uintptr_t a = reinterpret_cast<uintptr_t>(from);
+        uintptr_t b = reinterpret_cast<uintptr_t>(to) & ~(HUGE_PAGE - 1);
+        if (b <= a) {
+            return from;
         }
-        uintptr_t small = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        uintptr_t from = (reinterpret_cast<uintptr_t>(end_) + small - 1) & ~(small - 1);
-        uintptr_t to = reinterpret_cast<uintptr_t>(pageEnd_);
-        if (from < to) {
-            madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
-        }
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<double*>(b);
+    }
+
+    // Faults in the small pages that hold the doubles from 'from' up to
+    // 'to' (a non-empty range of one mapping), all in one request.
+    static void prefault(double* from, double* to)
+    {
+#ifdef MADV_POPULATE_WRITE
+        static const uintptr_t small = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        uintptr_t a = reinterpret_cast<uintptr_t>(from) & ~(small - 1);
+        madvise(reinterpret_cast<void*>(a), reinterpret_cast<uintptr_t>(to) - a,
+                MADV_POPULATE_WRITE);
+#else
+        (void)from;
+        (void)to;
 #endif
     }
 
@@ -142,16 +167,12 @@ private:
         }
         uintptr_t base = reinterpret_cast<uintptr_t>(raw);
         uintptr_t start = (base + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-        size_t head = start - base;                 // 0 .. HUGE_PAGE - 4 KiB
+        size_t head = start - base; // below HUGE_PAGE
         if (head != 0) {
             munmap(raw, head);
         }
         munmap(reinterpret_cast<char*>(start) + bytes, HUGE_PAGE - head);
 
-        // a refused advice leaves ordinary pages, which work the same
-#ifdef MADV_HUGEPAGE
-        madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-#endif
         page.start_ = reinterpret_cast<double*>(start);
         page.mapped_ = bytes;
         return page;
@@ -160,8 +181,9 @@ private:
     BsVector<MatPage> pages_;
     double* end_;
     double* pageEnd_;
-    bool restZero_; // the current page is a mapping: its rest is all zero
-    bool lastZero_; // the block allocate returned last is known zero
+    double* advised_; // end of the advised part of the current page
+    bool restZero_;   // the current page is a mapping: its rest is all zero
+    bool lastZero_;   // the block allocate returned last is known zero
 };
 
 #endif

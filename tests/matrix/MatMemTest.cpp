@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <sys/resource.h>
 
 #include "matrix/MatMem.h"
 
@@ -90,3 +95,47 @@ TEST(MatMem, ZeroedAndPlainBlocksShareOnePageInOrder)
     EXPECT_EQ(7.0, a[3]);
     EXPECT_EQ(b + 4, mem.allocate(2));
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+void reportOutOfMemory()
+{
+    std::fputs("out of memory\n", stderr);
+    std::_Exit(3);
+}
+
+// Kilobytes of address space the process holds now.
+long addressSpaceKiB()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    long kib = -1;
+    char line[256];
+    while (f && std::fgets(line, sizeof(line), f)) {
+        if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1) break;
+    }
+    if (f) std::fclose(f);
+    return kib;
+}
+
+} // namespace
+
+TEST(MatMemDeathTest, RefusedMappingFallsBackToArrayNewAndItsFailureHandler)
+{
+    // with too little address space for a page, the mapping is refused and
+    // the page is asked of array new, whose failure reaches the handler
+    long kib = addressSpaceKiB();
+    ASSERT_GT(kib, 0);
+    EXPECT_EXIT(
+        {
+            std::set_new_handler(reportOutOfMemory);
+            struct rlimit lim;
+            lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(kib + 4096) * 1024;
+            setrlimit(RLIMIT_AS, &lim);
+            MatMem mem;
+            mem.allocate(2)[0] = 1.0;
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "out of memory");
+}
+#endif
