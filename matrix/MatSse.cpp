@@ -77,6 +77,119 @@ void MatSse::gaussLU(double* a, uint32 n)
     a[(n - 1) * s + n - 1] = 1.0 / a[(n - 1) * s + n - 1];
 }
 
+namespace {
+
+// Tiles of the substitutions: P pairs (2P columns) of one or two rows of b,
+// kept in registers while every term is subtracted in its turn. bq: the
+// same columns of the first row whose multiple is subtracted; bStep: from
+// one such row to the next (negative when walking up); f0, f1: the first
+// factors of the two rows, fStep apart from one term to the next.
+template <int P>
+struct SubTile {
+    __m128d s[P];
+
+    void load(const double* br)
+    {
+#pragma GCC unroll 4
+        for (int p = 0; p < P; ++p) s[p] = _mm_load_pd(br + 2 * p);
+    }
+    void store(double* br) const
+    {
+#pragma GCC unroll 4
+        for (int p = 0; p < P; ++p) _mm_store_pd(br + 2 * p, s[p]);
+    }
+    // s = s - row * f, row being P pairs in memory
+    void subRow(const double* row, double f)
+    {
+        const __m128d v = _mm_set1_pd(f);
+#pragma GCC unroll 4
+        for (int p = 0; p < P; ++p) {
+            s[p] = _mm_sub_pd(s[p], _mm_mul_pd(_mm_load_pd(row + 2 * p), v));
+        }
+    }
+    // s = s - o * f, o another tile in registers
+    void subTile(const SubTile& o, double f)
+    {
+        const __m128d v = _mm_set1_pd(f);
+#pragma GCC unroll 4
+        for (int p = 0; p < P; ++p) s[p] = _mm_sub_pd(s[p], _mm_mul_pd(o.s[p], v));
+    }
+    void scale(double f)
+    {
+        const __m128d v = _mm_set1_pd(f);
+#pragma GCC unroll 4
+        for (int p = 0; p < P; ++p) s[p] = _mm_mul_pd(s[p], v);
+    }
+};
+
+// One row: br -= bq f0 + ... over count terms, in that order.
+template <int P>
+inline void subOne(double* br, const double* bq, ptrdiff_t bStep,
+                   const double* f0, ptrdiff_t fStep, uint32 count)
+{
+    SubTile<P> t0;
+    t0.load(br);
+    for (vuint32 q = 0; q < count; ++q, bq += bStep, f0 += fStep) {
+        t0.subRow(bq, *f0);
+    }
+    t0.store(br);
+}
+
+// Two rows sharing their first count terms, then the second row takes the
+// first, finished, as its next term: b0 -= (bq f0 + ...) then b0 *= scale0
+// when scale0 is given; b1 -= (bq f1 + ...), then b1 -= b0 g. The second
+// row is stored as it stands (its own scaling, if any, follows later).
+template <int P>
+inline void subTwo(double* b0, double* b1, const double* bq, ptrdiff_t bStep,
+                   const double* f0, const double* f1, ptrdiff_t fStep,
+                   uint32 count, const double* scale0, double g)
+{
+    SubTile<P> t0;
+    SubTile<P> t1;
+    t0.load(b0);
+    t1.load(b1);
+    for (vuint32 q = 0; q < count; ++q, bq += bStep, f0 += fStep, f1 += fStep) {
+        t0.subRow(bq, *f0);
+        t1.subRow(bq, *f1);
+    }
+    if (scale0) {
+        t0.scale(*scale0);
+    }
+    t0.store(b0);
+    t1.subTile(t0, g);
+    t1.store(b1);
+}
+
+} // namespace
+
+void MatSse::subRowOne(double* br, const double* bq, ptrdiff_t bStep,
+                       const double* f, ptrdiff_t fStep, uint32 count, uint32 t)
+{
+    uint32 t8 = t & ~7u; // columns covered by whole tiles of eight
+    vuint32 k = 0;
+    for (; k < t8; k += 8) {
+        subOne<4>(br + k, bq + k, bStep, f, fStep, count);
+    }
+    for (; k < t; k += 2) {
+        subOne<1>(br + k, bq + k, bStep, f, fStep, count);
+    }
+}
+
+void MatSse::subRowTwo(double* b0, double* b1, const double* bq,
+                       ptrdiff_t bStep, const double* f0, const double* f1,
+                       ptrdiff_t fStep, uint32 count, const double* scale0,
+                       double g, uint32 t)
+{
+    uint32 t8 = t & ~7u;
+    vuint32 k = 0;
+    for (; k < t8; k += 8) {
+        subTwo<4>(b0 + k, b1 + k, bq + k, bStep, f0, f1, fStep, count, scale0, g);
+    }
+    for (; k < t; k += 2) {
+        subTwo<1>(b0 + k, b1 + k, bq + k, bStep, f0, f1, fStep, count, scale0, g);
+    }
+}
+
 void MatSse::normMutual(const double* a, double* b, uint32 n, uint32 m)
 {
     // An empty b: the pair loops below would touch one pair past it.
@@ -86,31 +199,50 @@ void MatSse::normMutual(const double* a, double* b, uint32 n, uint32 m)
 
     uint32 s = ceil2(n); // stride of a
     uint32 t = ceil2(m); // stride of b
+    ptrdiff_t st = static_cast<ptrdiff_t>(t);
 
-    // forward: L y = b, whole padded rows
-    for (vuint32 k = 0; k + 1 < n; ++k) {
-        double* bk = b + k * t;
-        scale(bk, bk + t, a[k * s + k]);
-        for (vuint32 r = k + 1; r < n; ++r) {
-            double* br = b + r * t;
-            mulSub(br, bk, br + t, a[r * s + k]);
+    // Rows are completed two at a time, their tiles summed in registers;
+    // every element still receives the same operations in the same order
+    // as when whole rows are swept step by step.
+
+    // forward: L y = b over whole padded rows; y_r = ((b_r - y_0 L[r][0])
+    // - ... - y_(r-1) L[r][r-1]) * (1/p_r), the last row not yet scaled
+    vuint32 r = 0;
+    for (; r + 1 < n; r += 2) {
+        const double* a0 = a + r * s; // L[r][..], 1/p_r on the diagonal
+        const double* a1 = a0 + s;    // L[r+1][..]
+        double* b0 = b + r * t;
+        double* b1 = b0 + t;
+        subRowTwo(b0, b1, b, st, a0, a1, 1, r, a0 + r, a1[r], t);
+        if (r + 2 < n) {
+            scale(b1, b1 + t, a1[r + 1]);
         }
     }
+    if (r < n) { // the last row alone
+        subRowOne(b + r * t, b, st, a + r * s, 1, r, t);
+    }
 
-    // last row: real entries only, its pad stays as it is
+    // last row: scaled over its real entries only, its pad staying as it is
     double* bl = b + (n - 1) * t;
     cdouble inv = a[(n - 1) * s + n - 1];
     for (vuint32 j = 0; j < m; ++j) {
         bl[j] = bl[j] * inv;
     }
 
-    // back: U x = y, the highest column subtracted first
-    for (vuint32 c = n - 1; c > 0; --c) {
-        const double* bc = b + c * t;
-        for (vuint32 r = c; r-- > 0;) {
-            double* br = b + r * t;
-            mulSub(br, bc, br + t, a[r * s + c]);
-        }
+    // back: U x = y; x_r = ((y_r - x_(n-1) U[r][n-1]) - ...) - x_(r+1)
+    // U[r][r+1], the highest column first; rows r and r - 1 together
+    vuint32 hi = n - 1; // rows below hi are still to do
+    for (; hi >= 2; hi -= 2) {
+        uint32 r1 = hi - 1; // the higher row of the two
+        const double* a1 = a + r1 * s;
+        const double* a0 = a1 - s;
+        double* b1 = b + r1 * t;
+        double* b0 = b1 - t;
+        subRowTwo(b1, b0, bl, -st, a1 + n - 1, a0 + n - 1, -1, n - 1 - r1,
+                  nullptr, a0[r1], t);
+    }
+    if (hi == 1) { // row 0 alone
+        subRowOne(b, bl, -st, a + n - 1, -1, n - 1, t);
     }
 }
 

@@ -20,6 +20,8 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
+
 #include "base/BsType.h"
 
 class MatSse {
@@ -33,9 +35,10 @@ public:
 
     // b: n x m (stride ceil2(m)), overwritten by A^-1 b, A being the block
     // whose factors gaussLU left in a (n x n). Forward substitution over
-    // whole padded rows, the last row over its m real entries only, then
-    // back substitution from the highest column down. An empty b (n or m
-    // of 0) is left untouched.
+    // whole padded rows, the last row scaled over its m real entries only,
+    // then back substitution from the highest column down; each row is
+    // completed in turn, eight columns at a time in registers. An empty b
+    // (n or m of 0) is left untouched.
     static void normMutual(const double* a, double* b, uint32 n, uint32 m);
 
     // a := a - b c, with a of l x m, b of l x n, c of n x m. Each element
@@ -78,6 +81,21 @@ private:
                           uint32 t, uint32 n);
     static void mulRow1x2(double* a0, const double* b0, const double* c,
                           uint32 t, uint32 n);
+
+    // Substitution steps over whole padded rows of the even width t, in
+    // tiles of eight columns (two for the rest) kept in registers.
+    // subRowOne: br = br - bq f[0] - (bq + bStep) f[fStep] - ... over count
+    // terms, in that order (count may be 0).
+    static void subRowOne(double* br, const double* bq, ptrdiff_t bStep,
+                          const double* f, ptrdiff_t fStep, uint32 count,
+                          uint32 t);
+    // subRowTwo: b0 and b1 take the count terms as subRowOne with their own
+    // factors f0 and f1; then b0 is scaled by *scale0 unless it is null,
+    // and b1 takes one more term, b0 g.
+    static void subRowTwo(double* b0, double* b1, const double* bq,
+                          ptrdiff_t bStep, const double* f0, const double* f1,
+                          ptrdiff_t fStep, uint32 count, const double* scale0,
+                          double g, uint32 t);
 
     // The double at p as the first double of one aligned pair.
     static inline __m128d* cast_sse(double* p)

@@ -84,6 +84,33 @@ void refMul(double* a, const double* b, const double* c, uint32_t l,
     }
 }
 
+// A^-1 b by the factors of refGaussLU, step by step over whole padded rows
+// as the factorisation left them: forward row sweeps (the last row scaled
+// over its m real entries only), then back sweeps from the highest column.
+void refNormMutual(const double* a, double* b, uint32_t n, uint32_t m)
+{
+    uint32_t s = ceil2(n);
+    uint32_t t = ceil2(m);
+    for (uint32_t k = 0; k + 1 < n; ++k) {
+        for (uint32_t j = 0; j < t; ++j) b[k * t + j] = b[k * t + j] * a[k * s + k];
+        for (uint32_t r = k + 1; r < n; ++r) {
+            for (uint32_t j = 0; j < t; ++j) {
+                b[r * t + j] = b[r * t + j] - b[k * t + j] * a[r * s + k];
+            }
+        }
+    }
+    for (uint32_t j = 0; j < m; ++j) {
+        b[(n - 1) * t + j] = b[(n - 1) * t + j] * a[(n - 1) * s + n - 1];
+    }
+    for (uint32_t c = n - 1; c > 0; --c) {
+        for (uint32_t r = c; r-- > 0;) {
+            for (uint32_t j = 0; j < t; ++j) {
+                b[r * t + j] = b[r * t + j] - b[c * t + j] * a[r * s + c];
+            }
+        }
+    }
+}
+
 } // namespace
 
 TEST(MatSse, GaussLUOfTwoByTwoLeavesReciprocalPivotsAndFactors)
@@ -373,5 +400,35 @@ TEST(MatSse, MulMatchesScalarOrderBitForBitOverAwkwardSizes)
                 delete[] c;
             }
         }
+    }
+}
+
+TEST(MatSse, NormMutualMatchesScalarOrderBitForBitOverAwkwardSizes)
+{
+    const uint32_t sizes[] = {1, 2, 3, 5, 8, 9, 31, 32, 33};
+    const uint32_t cols[] = {1, 2, 3, 7, 8, 9, 16, 17, 31, 32, 33};
+    const uint32_t guard = 4; // doubles past the end of b that must not change
+    Spread spread(777);
+    for (uint32_t n : sizes) {
+        uint32_t sizeA = n * ceil2(n);
+        double* a = new double[sizeA];
+        fillBlock(a, n, 0.5);
+        MatSse::gaussLU(a, n);
+        for (uint32_t m : cols) {
+            uint32_t sizeB = n * ceil2(m);
+            double* b = new double[sizeB + guard];
+            double* want = new double[sizeB + guard];
+            for (uint32_t i = 0; i < sizeB + guard; ++i) {
+                b[i] = want[i] = spread.next();
+            }
+            MatSse::normMutual(a, b, n, m);
+            refNormMutual(a, want, n, m);
+            for (uint32_t i = 0; i < sizeB + guard; ++i) {
+                ASSERT_TRUE(same(want[i], b[i])) << "n=" << n << " m=" << m << " i=" << i;
+            }
+            delete[] b;
+            delete[] want;
+        }
+        delete[] a;
     }
 }
