@@ -96,7 +96,17 @@ TEST(MatMem, ZeroedAndPlainBlocksShareOnePageInOrder)
     EXPECT_EQ(b + 4, mem.allocate(2));
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// A limit on the address space cannot be set under AddressSanitizer, which
+// reserves terabytes of shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+#define MATMEM_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MATMEM_TEST_ASAN 1
+#endif
+#endif
+
+#if !defined(MATMEM_TEST_ASAN)
 namespace {
 
 void reportOutOfMemory()
