@@ -130,6 +130,38 @@ long addressSpaceKiB()
 
 } // namespace
 
+namespace {
+
+// Checks, in a child with room for an array of one page but not for the
+// larger aligned mapping, that the arena still serves zeroed, aligned,
+// usable blocks and releases them; exits 0 when all holds.
+void serveFromArrayNew(long kib)
+{
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(kib + 17 * 1024) * 1024;
+    setrlimit(RLIMIT_AS, &lim);
+    bool good = true;
+    {
+        MatMem mem;
+        double* a = mem.allocateZero(6);
+        double* b = mem.allocateZero(PAGE - 6); // the rest of the page
+        good = good && reinterpret_cast<uintptr_t>(a) % 16 == 0 && b == a + 6;
+        for (uint32_t i = 0; i < 6; ++i) good = good && a[i] == 0.0 && !std::signbit(a[i]);
+        good = good && b[PAGE - 7] == 0.0;
+        a[0] = b[PAGE - 7] = 1.0;
+    }
+    std::_Exit(good ? 0 : 1);
+}
+
+} // namespace
+
+TEST(MatMemDeathTest, RefusedMappingIsServedByArrayNew)
+{
+    long kib = addressSpaceKiB();
+    ASSERT_GT(kib, 0);
+    EXPECT_EXIT(serveFromArrayNew(kib), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(MatMemDeathTest, RefusedMappingFallsBackToArrayNewAndItsFailureHandler)
 {
     // with too little address space for a page, the mapping is refused and
