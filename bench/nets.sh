@@ -8,6 +8,9 @@
 #   wire N   one wire of N zones (each zone 1600 x 1600, 32 x 32 cells of
 #            pitch 50) with its ports on its two short sides; its resistance
 #            is 0.08 * N ohms
+#   plate N  one square plate of N x N zones (each zone 1600 x 1600, 32 x 32
+#            cells of pitch 50) with its ports on its left and right sides;
+#            its resistance is 0.08 ohms
 #   mesh K   K horizontal lines on the lower metal and K vertical lines on
 #            the upper metal, 400 apart, joined by a via at every crossing;
 #            ports at the left end of the first lower line and at the top
@@ -38,6 +41,13 @@ wire() {  # wire N > file
   echo "M1 (0,0)($len,0)($len,1600)(0,1600)"
   echo "PORT M1 (0,0)(0,1600)"
   echo "PORT M1 ($len,0)($len,1600)"
+}
+
+plate() {  # plate N > file
+  local side=$(( $1 * 1600 ))
+  echo "M1 (0,0)($side,0)($side,$side)(0,$side)"
+  echo "PORT M1 (0,0)(0,$side)"
+  echo "PORT M1 ($side,0)($side,$side)"
 }
 
 mesh() {  # mesh K > file
@@ -98,6 +108,12 @@ for n in 1 2 4 8 16 32 64 96; do
   read -r secs kib res < <(run "$work/net.txt")
   pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
   printf '%-6s %5d %10d %8s %12s  %8s  %s\n' wire "$n" 1 "$pitch" "$secs" "$kib" "$res"
+done
+for n in 3 9; do
+  plate "$n" > "$work/net.txt"
+  read -r secs kib res < <(run "$work/net.txt")
+  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
+  printf '%-6s %5d %10d %8s %12s  %8s  %s\n' plate "$n" 1 "$pitch" "$secs" "$kib" "$res"
 done
 for k in 2 4 8 16 24 32 48; do
   mesh "$k" > "$work/net.txt"

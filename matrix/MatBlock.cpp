@@ -2,7 +2,7 @@
 // its live nodes and elimination of a clot by block Schur complement.
 // Workspace: compact() lists the kept nodes in n words on the stack (on the
 // heap above BS_ZONE_NXYZ nodes); everything else works in place in the
-// arena blocks, but for the scratch row of MatSse::mul.
+// arena blocks.
 #include "matrix/MatBlock.h"
 
 #include "base/BsArray.h"
@@ -21,8 +21,8 @@ double* MatBlock::accessMutual(MatClot& clot, uint32 i1)
         return clot.nbrs_[t].block_;
     }
     uint32 size = clot.n_ * ceil2(clots_[i1].n_);
-    double* block = data_.allocate(size);
-    MatSse::init(block, block + size, 0.0);
+    // a zeroed block; fresh arena storage needs no clearing
+    double* block = data_.allocateZero(size);
     clot.nbrs_.append() = MatNbr(i1, block);
     return block;
 }

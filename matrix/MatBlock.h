@@ -14,7 +14,7 @@
 // the solver's order; read the port blocks through getNbrs.
 //
 // Workspace: map_ packs one clot's neighbour list for the duration of one
-// fill bracket or one elimination step; mul() takes one scratch row.
+// fill bracket or one elimination step.
 #ifndef MATRIX_MATBLOCK_H
 #define MATRIX_MATBLOCK_H
 
@@ -50,8 +50,7 @@ public:
         MatClot& clot = clots_[i];
         clot.n_ = n;
         uint32 size = n * ceil2(n);
-        clot.self_ = data_.allocate(size);
-        MatSse::init(clot.self_, clot.self_ + size, 0.0);
+        clot.self_ = data_.allocateZero(size);
     }
 
     // Opens a fill bracket: packs the clot's neighbour list so that

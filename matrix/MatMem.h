@@ -1,48 +1,102 @@
 // MatMem: the arena that every self and mutual block of the block matrix is
 // cut from.
 //
-// Blocks are cut from 16 MiB pages (array new of doubles, 16-byte aligned)
-// by advancing a pointer; none is ever freed singly, the destructor releases
-// every page at once. A block that does not fit in the rest of the current
-// page starts a new page and the rest is abandoned; a block larger than a
-// whole page gets an array of its own and the current page stays in use.
-// Blocks are not cleared. Callers keep the alignment by asking for even
-// counts.
+// Blocks are cut from 16 MiB pages by advancing a pointer; none is ever
+// freed singly, the destructor releases every page at once. A block that
+// does not fit in the rest of the current page starts a new page and the
+// rest is abandoned; a block larger than a whole page gets a page of its own
+// and the current page stays in use. Callers keep the 16-byte alignment by
+// asking for even counts.
+//
+// Pages are anonymous mappings that start on a 2 MiB boundary. Every 2 MiB
+// range that handed-out blocks cover wholly is advised for transparent huge
+// pages, so that a fresh 8 MiB block costs a few faults rather than two
+// thousand; a range only partly used is never advised, since a huge page
+// there would be faulted in whole and the peak memory would grow. Every
+// block is faulted in as it is cut, by one request for its whole range
+// instead of one fault per small page. Where the system refuses an advice
+// or a request the pages work as plain ones; where it refuses the mapping
+// the page comes from array new instead (an out-of-memory failure there
+// ends the run as any other would).
+//
+// A mapped page is zero-filled by the system and no double of the arena is
+// handed out twice, so allocateZero() need not clear a block cut from one.
 #ifndef MATRIX_MATMEM_H
 #define MATRIX_MATMEM_H
 
 #include <cstddef>
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "base/BsType.h"
 #include "base/BsVector.h"
+#include "matrix/MatSse.h"
+
+// One page of the arena: its storage and, for a mapping, its length.
+struct MatPage {
+    double* start_;
+    size_t mapped_; // bytes of the mapping; 0 for an array from array new
+};
 
 class MatMem {
 public:
     // Takes the first page at once.
-    MatMem() : pages_(32), end_(nullptr), pageEnd_(nullptr) { newPage(); }
+    MatMem()
+        : pages_(32), end_(nullptr), pageEnd_(nullptr), advised_(nullptr),
+          restZero_(false), lastZero_(false)
+    {
+        newPage();
+    }
     ~MatMem()
     {
-        double* const* page = pages_.getData();
-        double* const* end = pages_.getEnd();
+        const MatPage* page = pages_.getData();
+        const MatPage* end = pages_.getEnd();
         for (; page < end; ++page) {
-            delete[] *page;
+            if (page->mapped_ != 0) {
+                munmap(page->start_, page->mapped_);
+            } else {
+                delete[] page->start_;
+            }
         }
     }
 
     // The next n doubles of the current page, uncleared; a request that
-    // exactly fills the rest of the page stays on it.
+    // exactly fills the rest of the page stays on it. n = 0 returns the
+    // current position and takes nothing.
     double* allocate(uint32 n)
     {
-        if (n > PAGE_SIZE) { // too large for any page: an array of its own
-            double* block = new double[n];
-            pages_.append() = block;
-            return block;
+        if (n > PAGE_SIZE) { // too large for any page: a page of its own
+            MatPage page = takePage(n);
+            pages_.append() = page;
+            lastZero_ = page.mapped_ != 0;
+            if (lastZero_) {
+                adviseHuge(page.start_, page.start_ + n);
+                prefault(page.start_, page.start_ + n);
+            }
+            return page.start_;
         }
         if (static_cast<size_t>(pageEnd_ - end_) < n) {
             newPage();
         }
         double* block = end_;
         end_ += n;
+        lastZero_ = restZero_;
+        if (restZero_ && n != 0) {
+            advised_ = adviseHuge(advised_, end_);
+            prefault(block, end_);
+        }
+        return block;
+    }
+
+    // As allocate, with every double of the block +0.0 (all bits clear).
+    double* allocateZero(uint32 n)
+    {
+        double* block = allocate(n);
+        if (!lastZero_) {
+            MatSse::init(block, block + n, 0.0);
+        }
         return block;
     }
 
@@ -51,19 +105,85 @@ private:
     MatMem& operator=(const MatMem&);
 
     static const uint32_t PAGE_SIZE = 2097152; // doubles per page, 16 MiB
+    static const size_t HUGE_PAGE = 2097152;   // bytes of one huge page
 
     double* newPage()
     {
-        double* page = new double[PAGE_SIZE];
+        MatPage page = takePage(PAGE_SIZE);
         pages_.append() = page;
-        end_ = page;
-        pageEnd_ = page + PAGE_SIZE;
+        end_ = page.start_;
+        pageEnd_ = page.start_ + PAGE_SIZE;
+        advised_ = page.start_;
+        restZero_ = page.mapped_ != 0;
+        return page.start_;
+    }
+
+    // Advises for huge pages the whole 2 MiB ranges from 'from' (on a 2 MiB
+    // boundary, or the end of the last advice) up to 'to', rounded down to a
+    // boundary; returns the end of the advised part, 'from' when none.
+    static double* adviseHuge(double* from, double* to)
+    {
+        uintptr_t a = reinterpret_cast<uintptr_t>(from);
+        uintptr_t b = reinterpret_cast<uintptr_t>(to) & ~(HUGE_PAGE - 1);
+        if (b <= a) {
+            return from;
+        }
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<double*>(b);
+    }
+
+    // Faults in the small pages that hold the doubles from 'from' up to
+    // 'to' (a non-empty range of one mapping), all in one request.
+    static void prefault(double* from, double* to)
+    {
+#ifdef MADV_POPULATE_WRITE
+        static const uintptr_t small = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        uintptr_t a = reinterpret_cast<uintptr_t>(from) & ~(small - 1);
+        madvise(reinterpret_cast<void*>(a), reinterpret_cast<uintptr_t>(to) - a,
+                MADV_POPULATE_WRITE);
+#else
+        (void)from;
+        (void)to;
+#endif
+    }
+
+    // Storage for n doubles: a zero-filled mapping rounded up to whole huge
+    // pages and starting on one, or, when the system refuses the mapping,
+    // an array from array new.
+    static MatPage takePage(size_t n)
+    {
+        MatPage page;
+        size_t bytes = (n * sizeof(double) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+
+        // map one huge page more than needed, then trim to the aligned part
+        void* raw = mmap(nullptr, bytes + HUGE_PAGE, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) {
+            page.start_ = new double[n];
+            page.mapped_ = 0;
+            return page;
+        }
+        uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+        uintptr_t start = (base + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        size_t head = start - base; // below HUGE_PAGE
+        if (head != 0) {
+            munmap(raw, head);
+        }
+        munmap(reinterpret_cast<char*>(start) + bytes, HUGE_PAGE - head);
+
+        page.start_ = reinterpret_cast<double*>(start);
+        page.mapped_ = bytes;
         return page;
     }
 
-    BsVector<double*> pages_;
+    BsVector<MatPage> pages_;
     double* end_;
     double* pageEnd_;
+    double* advised_; // end of the advised part of the current page
+    bool restZero_;   // the current page is a mapping: its rest is all zero
+    bool lastZero_;   // the block allocate returned last is known zero
 };
 
 #endif

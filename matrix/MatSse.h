@@ -14,12 +14,13 @@
 // resistance. The kernels check no argument, size or value; a zero pivot
 // yields infinities and NaNs that spread unreported.
 //
-// Workspace: mul takes one scratch row of ceil2(m) doubles by array new and
-// releases it before it returns; nothing else allocates.
+// Workspace: none; no kernel allocates.
 #ifndef MATRIX_MATSSE_H
 #define MATRIX_MATSSE_H
 
 #include <emmintrin.h>
+
+#include <cstddef>
 
 #include "base/BsType.h"
 
@@ -34,15 +35,17 @@ public:
 
     // b: n x m (stride ceil2(m)), overwritten by A^-1 b, A being the block
     // whose factors gaussLU left in a (n x n). Forward substitution over
-    // whole padded rows, the last row over its m real entries only, then
-    // back substitution from the highest column down. An empty b (n or m
-    // of 0) is left untouched.
+    // whole padded rows, the last row scaled over its m real entries only,
+    // then back substitution from the highest column down; each row is
+    // completed in turn, eight columns at a time in registers. An empty b
+    // (n or m of 0) is left untouched.
     static void normMutual(const double* a, double* b, uint32 n, uint32 m);
 
-    // a := a - b c, with a of l x m, b of l x n, c of n x m. Each output row
-    // is summed in a scratch row as ((-b[i][0] c_0) - b[i][1] c_1) - ... and
-    // added to a once. Needs n >= 1 (b[i][0] is always read); with l or m of
-    // 0 nothing is written.
+    // a := a - b c, with a of l x m, b of l x n, c of n x m. Each element
+    // is summed as ((-b[i][0] c[0][k]) - b[i][1] c[1][k]) - ... and added to
+    // a[i][k] once; the sums of two rows and eight columns at a time are
+    // kept in registers. Needs n >= 1 (b[i][0] is always read); with l or m
+    // of 0 nothing is written.
     static void mul(double* a, const double* b, const double* c, uint32 l,
                     uint32 m, uint32 n);
 
@@ -63,10 +66,36 @@ private:
     static void scale(double* a, double* end, double c);
     // a[j] = a[j] * c for j = s to n - 1, shaped as the second mulSub.
     static void scale(double* a, double c, uint32 s, uint32 n);
-    // a[k] = b[k] * c, pairs from a up to end, at least one pair.
-    static void scaleTo(double* a, const double* b, double* end, double c);
-    // a[k] = a[k] + b[k] while b is below end; an empty range adds nothing.
-    static void add(double* a, const double* b, const double* end);
+
+    // The block product on a tile of a: a_i[k] += sum_i[k] for the rows
+    // a0 (and a1) over the eight (or two) columns from k, the sums formed as
+    // in mul in registers. b0, b1: the matching rows of b; c: column k of
+    // row 0 of c; t: stride of a and c; n >= 1 terms.
+    static void mulRows2x8(double* a0, double* a1, const double* b0,
+                           const double* b1, const double* c, uint32 t,
+                           uint32 n);
+    static void mulRows2x2(double* a0, double* a1, const double* b0,
+                           const double* b1, const double* c, uint32 t,
+                           uint32 n);
+    static void mulRow1x8(double* a0, const double* b0, const double* c,
+                          uint32 t, uint32 n);
+    static void mulRow1x2(double* a0, const double* b0, const double* c,
+                          uint32 t, uint32 n);
+
+    // Substitution steps over whole padded rows of the even width t, in
+    // tiles of eight columns (two for the rest) kept in registers.
+    // subRowOne: br = br - bq f[0] - (bq + bStep) f[fStep] - ... over count
+    // terms, in that order (count may be 0).
+    static void subRowOne(double* br, const double* bq, ptrdiff_t bStep,
+                          const double* f, ptrdiff_t fStep, uint32 count,
+                          uint32 t);
+    // subRowTwo: b0 and b1 take the count terms as subRowOne with their own
+    // factors f0 and f1; then b0 is scaled by *scale0 unless it is null,
+    // and b1 takes one more term, b0 g.
+    static void subRowTwo(double* b0, double* b1, const double* bq,
+                          ptrdiff_t bStep, const double* f0, const double* f1,
+                          ptrdiff_t fStep, uint32 count, const double* scale0,
+                          double g, uint32 t);
 
     // The double at p as the first double of one aligned pair.
     static inline __m128d* cast_sse(double* p)

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <sys/resource.h>
 
 #include "matrix/MatMem.h"
 
@@ -59,3 +65,119 @@ TEST(MatMem, RequestLargerThanPageGetsArrayOfItsOwn)
     EXPECT_EQ(small + 2, mem.allocate(2));
     EXPECT_EQ(1.0, block[big - 1]);
 }
+
+TEST(MatMem, ZeroedBlocksHoldPositiveZeroOnEveryPage)
+{
+    // a table of request sizes: small, the rest of a page, a whole page,
+    // one larger than a page
+    MatMem mem;
+    const uint32_t sizes[] = {6, 2, PAGE - 8, 4, 2, PAGE, PAGE + 2, 10};
+    for (uint32_t n : sizes) {
+        double* block = mem.allocateZero(n);
+        ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16) << n;
+        for (uint32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(0u, std::signbit(block[i]) ? 1u : 0u) << n << " " << i;
+            ASSERT_EQ(0.0, block[i]) << n << " " << i;
+        }
+        // scribble over it: a later block must not see any of this
+        for (uint32_t i = 0; i < n; ++i) block[i] = -1.0;
+    }
+}
+
+TEST(MatMem, ZeroedAndPlainBlocksShareOnePageInOrder)
+{
+    MatMem mem;
+    double* a = mem.allocate(4);
+    a[0] = a[1] = a[2] = a[3] = 7.0;
+    double* b = mem.allocateZero(4);
+    EXPECT_EQ(a + 4, b);
+    EXPECT_EQ(0.0, b[3]);
+    EXPECT_EQ(7.0, a[3]);
+    EXPECT_EQ(b + 4, mem.allocate(2));
+}
+
+// A limit on the address space cannot be set under AddressSanitizer, which
+// reserves terabytes of shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+#define MATMEM_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MATMEM_TEST_ASAN 1
+#endif
+#endif
+
+#if !defined(MATMEM_TEST_ASAN)
+namespace {
+
+void reportOutOfMemory()
+{
+    std::fputs("out of memory\n", stderr);
+    std::_Exit(3);
+}
+
+// Kilobytes of address space the process holds now.
+long addressSpaceKiB()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    long kib = -1;
+    char line[256];
+    while (f && std::fgets(line, sizeof(line), f)) {
+        if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1) break;
+    }
+    if (f) std::fclose(f);
+    return kib;
+}
+
+} // namespace
+
+namespace {
+
+// Checks, in a child with room for an array of one page but not for the
+// larger aligned mapping, that the arena still serves zeroed, aligned,
+// usable blocks and releases them; exits 0 when all holds.
+void serveFromArrayNew(long kib)
+{
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(kib + 17 * 1024) * 1024;
+    setrlimit(RLIMIT_AS, &lim);
+    bool good = true;
+    {
+        MatMem mem;
+        double* a = mem.allocateZero(6);
+        double* b = mem.allocateZero(PAGE - 6); // the rest of the page
+        good = good && reinterpret_cast<uintptr_t>(a) % 16 == 0 && b == a + 6;
+        for (uint32_t i = 0; i < 6; ++i) good = good && a[i] == 0.0 && !std::signbit(a[i]);
+        good = good && b[PAGE - 7] == 0.0;
+        a[0] = b[PAGE - 7] = 1.0;
+    }
+    std::_Exit(good ? 0 : 1);
+}
+
+} // namespace
+
+TEST(MatMemDeathTest, RefusedMappingIsServedByArrayNew)
+{
+    long kib = addressSpaceKiB();
+    ASSERT_GT(kib, 0);
+    EXPECT_EXIT(serveFromArrayNew(kib), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(MatMemDeathTest, RefusedMappingFallsBackToArrayNewAndItsFailureHandler)
+{
+    // with too little address space for a page, the mapping is refused and
+    // the page is asked of array new, whose failure reaches the handler
+    long kib = addressSpaceKiB();
+    ASSERT_GT(kib, 0);
+    EXPECT_EXIT(
+        {
+            std::set_new_handler(reportOutOfMemory);
+            struct rlimit lim;
+            lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(kib + 4096) * 1024;
+            setrlimit(RLIMIT_AS, &lim);
+            MatMem mem;
+            mem.allocate(2)[0] = 1.0;
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "out of memory");
+}
+#endif

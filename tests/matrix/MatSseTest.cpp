@@ -51,6 +51,66 @@ void fillBlock(double* a, uint32_t n, double pad)
     }
 }
 
+// Values of both signs over forty binary orders of magnitude, so that any
+// change in the order of an accumulation shows in the last bits.
+struct Spread {
+    uint64_t state;
+    explicit Spread(uint64_t seed) : state(seed) {}
+    double next()
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        double mant = 1.0 + static_cast<double>(state >> 11) * std::ldexp(1.0, -53);
+        int exp = static_cast<int>((state >> 3) % 41) - 20;
+        return ((state >> 2) & 1u) ? -std::ldexp(mant, exp) : std::ldexp(mant, exp);
+    }
+};
+
+// a := a - b c in the designed order, element by element over the padded
+// width: (-b[i][0]) c[0][k], then minus b[i][j] c[j][k] for j = 1 .. n-1,
+// then added to a[i][k] once.
+void refMul(double* a, const double* b, const double* c, uint32_t l,
+            uint32_t m, uint32_t n)
+{
+    uint32_t t = ceil2(m);
+    uint32_t u = ceil2(n);
+    for (uint32_t i = 0; i < l; ++i) {
+        for (uint32_t k = 0; k < t; ++k) {
+            double sum = -b[i * u] * c[k];
+            for (uint32_t j = 1; j < n; ++j) {
+                sum = sum - b[i * u + j] * c[j * t + k];
+            }
+            a[i * t + k] = a[i * t + k] + sum;
+        }
+    }
+}
+
+// A^-1 b by the factors of refGaussLU, step by step over whole padded rows
+// as the factorisation left them: forward row sweeps (the last row scaled
+// over its m real entries only), then back sweeps from the highest column.
+void refNormMutual(const double* a, double* b, uint32_t n, uint32_t m)
+{
+    uint32_t s = ceil2(n);
+    uint32_t t = ceil2(m);
+    for (uint32_t k = 0; k + 1 < n; ++k) {
+        for (uint32_t j = 0; j < t; ++j) b[k * t + j] = b[k * t + j] * a[k * s + k];
+        for (uint32_t r = k + 1; r < n; ++r) {
+            for (uint32_t j = 0; j < t; ++j) {
+                b[r * t + j] = b[r * t + j] - b[k * t + j] * a[r * s + k];
+            }
+        }
+    }
+    for (uint32_t j = 0; j < m; ++j) {
+        b[(n - 1) * t + j] = b[(n - 1) * t + j] * a[(n - 1) * s + n - 1];
+    }
+    for (uint32_t c = n - 1; c > 0; --c) {
+        for (uint32_t r = c; r-- > 0;) {
+            for (uint32_t j = 0; j < t; ++j) {
+                b[r * t + j] = b[r * t + j] - b[c * t + j] * a[r * s + c];
+            }
+        }
+    }
+}
+
 } // namespace
 
 TEST(MatSse, GaussLUOfTwoByTwoLeavesReciprocalPivotsAndFactors)
@@ -301,4 +361,74 @@ TEST(MatSse, ZeroPivotSpreadsInfinityAndNaNUnreported)
     EXPECT_EQ(-inf, a[2]);
     EXPECT_TRUE(std::isnan(a[3]));
     EXPECT_TRUE(std::isnan(a[5])); // spread into the next row
+}
+
+TEST(MatSse, MulMatchesScalarOrderBitForBitOverAwkwardSizes)
+{
+    // sizes around the tile of two rows and eight columns, and the clot
+    // sizes of the reduction (1, 31, 32, 33)
+    const uint32_t rows[] = {1, 2, 3, 5, 31, 32, 33};
+    const uint32_t cols[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33};
+    const uint32_t inner[] = {1, 2, 3, 8, 31, 33};
+    const uint32_t guard = 4; // doubles past the end of a that must not change
+    Spread spread(12345);
+    for (uint32_t l : rows) {
+        for (uint32_t m : cols) {
+            for (uint32_t n : inner) {
+                uint32_t sizeA = l * ceil2(m);
+                uint32_t sizeB = l * ceil2(n);
+                uint32_t sizeC = n * ceil2(m);
+                double* a = new double[sizeA + guard];
+                double* want = new double[sizeA + guard];
+                double* b = new double[sizeB];
+                double* c = new double[sizeC];
+                for (uint32_t i = 0; i < sizeA + guard; ++i) {
+                    a[i] = want[i] = spread.next();
+                }
+                for (uint32_t i = 0; i < sizeB; ++i) b[i] = spread.next();
+                for (uint32_t i = 0; i < sizeC; ++i) c[i] = spread.next();
+
+                MatSse::mul(a, b, c, l, m, n);
+                refMul(want, b, c, l, m, n);
+                for (uint32_t i = 0; i < sizeA + guard; ++i) {
+                    ASSERT_TRUE(same(want[i], a[i]))
+                        << "l=" << l << " m=" << m << " n=" << n << " i=" << i;
+                }
+                delete[] a;
+                delete[] want;
+                delete[] b;
+                delete[] c;
+            }
+        }
+    }
+}
+
+TEST(MatSse, NormMutualMatchesScalarOrderBitForBitOverAwkwardSizes)
+{
+    const uint32_t sizes[] = {1, 2, 3, 5, 8, 9, 31, 32, 33};
+    const uint32_t cols[] = {1, 2, 3, 7, 8, 9, 16, 17, 31, 32, 33};
+    const uint32_t guard = 4; // doubles past the end of b that must not change
+    Spread spread(777);
+    for (uint32_t n : sizes) {
+        uint32_t sizeA = n * ceil2(n);
+        double* a = new double[sizeA];
+        fillBlock(a, n, 0.5);
+        MatSse::gaussLU(a, n);
+        for (uint32_t m : cols) {
+            uint32_t sizeB = n * ceil2(m);
+            double* b = new double[sizeB + guard];
+            double* want = new double[sizeB + guard];
+            for (uint32_t i = 0; i < sizeB + guard; ++i) {
+                b[i] = want[i] = spread.next();
+            }
+            MatSse::normMutual(a, b, n, m);
+            refNormMutual(a, want, n, m);
+            for (uint32_t i = 0; i < sizeB + guard; ++i) {
+                ASSERT_TRUE(same(want[i], b[i])) << "n=" << n << " m=" << m << " i=" << i;
+            }
+            delete[] b;
+            delete[] want;
+        }
+        delete[] a;
+    }
 }
