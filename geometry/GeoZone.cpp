@@ -5,8 +5,10 @@
 // overflow), products of two differences 64-bit. Double work rounds in the
 // order written, without fused multiply-add; the one single-precision step
 // is the factor of calcEps(e0, e1, w0, w1). Port fitting allocates three
-// short point lists per port (8, 8 and 4 points at first); every other
-// operation works in the zone's own storage.
+// short point lists per port (8, 8 and 4 points at first), and a port that
+// is fitted along its line three short lists of places on it (8 each); the
+// check of opposite senses sorts the edges of each pair of polygons it
+// compares; every other operation works in the zone's own storage.
 #include "geometry/GeoZone.h"
 
 #include <algorithm>
@@ -409,15 +411,20 @@ void GeoZone::cutPort()
             }
         }
 
-        // decide whether the port can be fitted
+        // decide whether the port can be fitted by its crossings; refit
+        // marks a port that they cannot place but its line may
         vuint32 nc = crosses.size();
+        uint32 numFound = nc;
         GeoPortFit fit = GEO_PORT_FITTED;
+        bool refit = false;
         if (nPoly == 0) {
             fit = GEO_PORT_NO_POLY;
         } else if (nc == 0) {
             fit = classifyUncut(port);
+            refit = fit != GEO_PORT_FITTED;
         } else if (nc == 1) {
             fit = GEO_PORT_ENDS_INSIDE;
+            refit = true;
         } else if ((nc & 1) != 0 && !extendPort(crosses, edges)) {
             fit = GEO_PORT_ENDS_INSIDE;
         }
@@ -435,6 +442,7 @@ void GeoZone::cutPort()
             const GeoPoint last = crosses[l];
             if (first == last) {
                 fit = GEO_PORT_OFF_NET; // the port touches at one point
+                refit = (numFound & 1) == 0; // not after an extension
             } else {
                 port.p0_ = first;
                 port.p1_ = last;
@@ -447,8 +455,14 @@ void GeoZone::cutPort()
             }
         }
 
-        // a port kept as given counts with its own length, so that there is
-        // one length per port
+        // the crossings found no place for the ends: the runs of conductor
+        // along the port's line may (inside, along the outline, at a joint)
+        if (refit && fitAlongLine(port)) {
+            fit = GEO_PORT_FITTED;
+        }
+
+        // a port kept as given, or fitted along its line, counts with its
+        // own length, so that there is one length per port
         if (!measured) {
             effPortLen_.append() = GeoBase::getLength(port.p0_, port.p1_);
         }
@@ -471,6 +485,171 @@ const GeoPortFit GeoZone::classifyUncut(const GeoPort& port) const
         }
     }
     return GEO_PORT_OFF_NET;
+}
+
+namespace {
+
+// A place on the line A + t (B - A) of a port: t = n / d with d > 0, and
+// the integer point there. With coordinates within 2^30 of each other n
+// and d stay below 2^62, so two places compare exactly in 128 bits.
+struct LinePos {
+    int64_t n;
+    int64_t d;
+    GeoPoint p;
+};
+
+// Whether a lies strictly before b along the line.
+inline bool before(const LinePos& a, const LinePos& b)
+{
+    return static_cast<__int128>(a.n) * b.d < static_cast<__int128>(b.n) * a.d;
+}
+
+// A closed stretch of the line that lies in conductor.
+struct LineRun {
+    LinePos lo;
+    LinePos hi;
+};
+
+inline bool runBefore(const LineRun& a, const LineRun& b)
+{
+    return before(a.lo, b.lo);
+}
+
+inline int64_t cross64(int64_t ax, int64_t ay, int64_t bx, int64_t by)
+{
+    return ax * by - ay * bx;
+}
+
+} // namespace
+
+bool GeoZone::fitAlongLine(GeoPort& port) const
+{
+    const GeoPoint a = port.p0_;
+    const GeoPoint b = port.p1_;
+    if (a == b) {
+        return false;
+    }
+    const int64_t dx = static_cast<int64_t>(b.x_) - a.x_;
+    const int64_t dy = static_cast<int64_t>(b.y_) - a.y_;
+    const int64_t dd = dx * dx + dy * dy;
+
+    // the runs of each polygon along the line: its edges on the line, and
+    // the stretches between its crossings taken pairwise (even-odd rule; a
+    // vertex on the line counts as lying on its negative side, so that a
+    // passing vertex is crossed once and a touching one twice or never)
+    BsVector<LineRun> runs(8);
+    BsVector<LinePos> crossings(8);
+    const GeoPoint* pts = points_.getData();
+    for (vuint32 g = 0; g < polys_.size(); ++g) {
+        const GeoPoly& poly = polys_[g];
+        const GeoPoint* v = pts + poly.start_;
+        uint32 n = poly.num_;
+        crossings.clear();
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& vs = v[i];
+            const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+            const int64_t sx = static_cast<int64_t>(vs.x_) - a.x_;
+            const int64_t sy = static_cast<int64_t>(vs.y_) - a.y_;
+            const int64_t ex = static_cast<int64_t>(ve.x_) - a.x_;
+            const int64_t ey = static_cast<int64_t>(ve.y_) - a.y_;
+            const int64_t ss = cross64(dx, dy, sx, sy); // side of vs
+            const int64_t se = cross64(dx, dy, ex, ey); // side of ve
+            const LinePos ps = {sx * dx + sy * dy, dd, vs};
+            const LinePos pe = {ex * dx + ey * dy, dd, ve};
+            if (ss == 0 && se == 0) {
+                runs.append() = before(pe, ps) ? LineRun{pe, ps} : LineRun{ps, pe};
+            } else if ((ss > 0) != (se > 0)) {
+                if (ss == 0) {
+                    crossings.append() = ps;
+                } else if (se == 0) {
+                    crossings.append() = pe;
+                } else {
+                    // t = cross(vs - a, e) / cross(d, e), e the edge
+                    const int64_t ux = ex - sx;
+                    const int64_t uy = ey - sy;
+                    int64_t num = cross64(sx, sy, ux, uy);
+                    int64_t den = cross64(dx, dy, ux, uy);
+                    if (den < 0) {
+                        num = -num;
+                        den = -den;
+                    }
+                    GeoPoint c = vs;
+                    GeoBase::calcLineCross(a, b, vs, ve, c);
+                    crossings.append() = {num, den, c};
+                }
+            }
+        }
+        if ((crossings.size() & 1) != 0) {
+            return false; // cannot happen on a closed outline
+        }
+        std::sort(crossings.access(), crossings.accessEnd(), before);
+        for (vuint32 i = 0; i < crossings.size(); i += 2) {
+            runs.append() = {crossings[i], crossings[i + 1]};
+        }
+    }
+
+    // join the runs of all polygons where they overlap or touch; runs of a
+    // single point (an outline touching the line) join nothing
+    std::sort(runs.access(), runs.accessEnd(), runBefore);
+    BsVector<LineRun> joined(8);
+    for (vuint32 i = 0; i < runs.size(); ++i) {
+        const LineRun& r = runs[i];
+        if (!before(r.lo, r.hi)) {
+            continue;
+        }
+        if (joined.size() > 0 && !before(joined[joined.size() - 1].hi, r.lo)) {
+            LineRun& last = joined.access(joined.size() - 1);
+            if (before(last.hi, r.hi)) {
+                last.hi = r.hi;
+            }
+        } else {
+            joined.append() = r;
+        }
+    }
+
+    // where the ends lie, and the runs that share a stretch with the port
+    const LinePos t0 = {0, 1, a};
+    const LinePos t1 = {1, 1, b};
+    const LineRun* runA = nullptr; // run holding end a
+    const LineRun* runB = nullptr; // run holding end b
+    const LineRun* first = nullptr;
+    const LineRun* last = nullptr;
+    for (vuint32 i = 0; i < joined.size(); ++i) {
+        const LineRun& r = joined[i];
+        if (!before(t0, r.lo) && !before(r.hi, t0)) {
+            runA = &r;
+        }
+        if (!before(t1, r.lo) && !before(r.hi, t1)) {
+            runB = &r;
+        }
+        if (before(r.lo, t1) && before(t0, r.hi)) {
+            first = first == nullptr ? &r : first;
+            last = &r;
+        }
+    }
+    if (runA != nullptr && runA == runB) {
+        return true; // wholly in conductor: the ends stay
+    }
+    if (first == nullptr) {
+        return false; // no conductor along the port, or one point of it
+    }
+
+    // an end on an outline stays, an end inside is extended to the end of
+    // its run, an end outside moves onto the nearest conductor
+    bool onA = false;
+    bool onB = false;
+    for (vuint32 g = 0; g < polys_.size(); ++g) {
+        onA = onA || isOnOutline(a, g);
+        onB = onB || isOnOutline(b, g);
+    }
+    const GeoPoint na = onA ? a : runA != nullptr ? runA->lo.p : first->lo.p;
+    const GeoPoint nb = onB ? b : runB != nullptr ? runB->hi.p : last->hi.p;
+    if (na == nb) {
+        return false;
+    }
+    port.p0_ = na;
+    port.p1_ = nb;
+    return true;
 }
 
 bool GeoZone::isAlongSide(const GeoPoint& p0, const GeoPoint& p1) const
@@ -797,12 +976,59 @@ bool crossProperly(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c,
 struct SweepBox {
     int64_t x0, x1, y0, y1;
     uint32_t id;   // edge index in its polygon, or polygon index
-    int sense;     // polygon sense; unused for edges
+    int sense;     // polygon sense, or for an edge which polygon holds it
 };
 
 bool byX0(const SweepBox& a, const SweepBox& b)
 {
     return a.x0 < b.x0;
+}
+
+// Sign of (b - a) x (c - a) for points given as 64-bit coordinates, in 128
+// bits, so that corners of a widened box may lie beyond the int range.
+int orient128(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx,
+              int64_t cy)
+{
+    __int128 cross = static_cast<__int128>(bx - ax) * (cy - ay) -
+                     static_cast<__int128>(by - ay) * (cx - ax);
+    return (cross > 0) - (cross < 0);
+}
+
+// Whether the segment c-d meets the square of half side gap around p
+// (closed): the boxes overlap and the square's corners do not all lie
+// strictly on one side of the segment's line.
+bool nearSegment(const GeoPoint& p, const GeoPoint& c, const GeoPoint& d,
+                 int64_t gap)
+{
+    const int64_t x0 = static_cast<int64_t>(p.x_) - gap;
+    const int64_t x1 = static_cast<int64_t>(p.x_) + gap;
+    const int64_t y0 = static_cast<int64_t>(p.y_) - gap;
+    const int64_t y1 = static_cast<int64_t>(p.y_) + gap;
+    if (std::max(c.x_, d.x_) < x0 || std::min(c.x_, d.x_) > x1 ||
+        std::max(c.y_, d.y_) < y0 || std::min(c.y_, d.y_) > y1) {
+        return false;
+    }
+    int pos = 0;
+    int neg = 0;
+    const int64_t cx[4] = {x0, x1, x0, x1};
+    const int64_t cy[4] = {y0, y0, y1, y1};
+    for (int k = 0; k < 4; ++k) {
+        int o = orient128(c.x_, c.y_, d.x_, d.y_, cx[k], cy[k]);
+        pos += o > 0;
+        neg += o < 0;
+    }
+    return pos < 4 && neg < 4;
+}
+
+// Whether the segments a-b and c-d come within gap of each other in the
+// larger of the x and y distances. Unless they cross, the nearest pair of
+// points has an end of one segment among it.
+bool segmentsNear(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c,
+                  const GeoPoint& d, int64_t gap)
+{
+    return crossProperly(a, b, c, d) || nearSegment(a, c, d, gap) ||
+           nearSegment(b, c, d, gap) || nearSegment(c, a, b, gap) ||
+           nearSegment(d, a, b, gap);
 }
 
 } // namespace
@@ -872,14 +1098,60 @@ const GeoPolyCheck GeoZone::checkPolys(uint32 gap) const
     if (numSense[0] == 0 || numSense[1] == 0) {
         return GEO_POLYS_OK;
     }
+    // pairs whose boxes, widened by gap, overlap or touch; then their
+    // outlines decide
     std::sort(boxes.access(), boxes.accessEnd(), byX0);
     for (vuint32 i = 0; i < boxes.size(); ++i) {
         for (vuint32 j = i + 1; j < boxes.size() && boxes[j].x0 <= boxes[i].x1 + gap; ++j) {
             if (boxes[i].sense != boxes[j].sense &&
-                boxes[j].y0 <= boxes[i].y1 + gap && boxes[i].y0 <= boxes[j].y1 + gap) {
+                boxes[j].y0 <= boxes[i].y1 + gap && boxes[i].y0 <= boxes[j].y1 + gap &&
+                polysNear(boxes[i].id, boxes[j].id, gap)) {
                 return GEO_POLYS_OPPOSITE_SENSE;
             }
         }
     }
     return GEO_POLYS_OK;
+}
+
+bool GeoZone::polysNear(uint32 g, uint32 h, uint32 gap) const
+{
+    const GeoPoint* pts = points_.getData();
+    const GeoPoly& pg = polys_[g];
+    const GeoPoly& ph = polys_[h];
+    const GeoPoint* vg = pts + pg.start_;
+    const GeoPoint* vh = pts + ph.start_;
+
+    // the edges of both, those of g widened by gap, swept by their lowest x
+    BsVector<SweepBox> edges(pg.num_ + ph.num_);
+    for (vuint32 i = 0; i < pg.num_; ++i) {
+        const GeoPoint& a = vg[i];
+        const GeoPoint& b = vg[i + 1 < pg.num_ ? i + 1 : 0];
+        edges.append() = {int64_t(std::min(a.x_, b.x_)) - gap, int64_t(std::max(a.x_, b.x_)) + gap,
+                          int64_t(std::min(a.y_, b.y_)) - gap, int64_t(std::max(a.y_, b.y_)) + gap,
+                          i, 0};
+    }
+    for (vuint32 i = 0; i < ph.num_; ++i) {
+        const GeoPoint& a = vh[i];
+        const GeoPoint& b = vh[i + 1 < ph.num_ ? i + 1 : 0];
+        edges.append() = {std::min(a.x_, b.x_), std::max(a.x_, b.x_),
+                          std::min(a.y_, b.y_), std::max(a.y_, b.y_), i, 1};
+    }
+    std::sort(edges.access(), edges.accessEnd(), byX0);
+    for (vuint32 i = 0; i < edges.size(); ++i) {
+        for (vuint32 j = i + 1; j < edges.size() && edges[j].x0 <= edges[i].x1; ++j) {
+            if (edges[i].sense == edges[j].sense ||
+                edges[j].y0 > edges[i].y1 || edges[j].y1 < edges[i].y0) {
+                continue;
+            }
+            const SweepBox& eg = edges[i].sense == 0 ? edges[i] : edges[j];
+            const SweepBox& eh = edges[i].sense == 0 ? edges[j] : edges[i];
+            if (segmentsNear(vg[eg.id], vg[eg.id + 1 < pg.num_ ? eg.id + 1 : 0],
+                             vh[eh.id], vh[eh.id + 1 < ph.num_ ? eh.id + 1 : 0], gap)) {
+                return true;
+            }
+        }
+    }
+
+    // outlines apart: near only when one lies inside the other
+    return checkInside(vg[0], h) || checkInside(vh[0], g);
 }

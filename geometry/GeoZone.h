@@ -37,17 +37,17 @@
 
 // Outcome of fitting the ports of a zone (cutPort).
 enum GeoPortFit {
-    // Every port was fitted to the conductor, or lies along a polygon side
-    // within that side's length and was kept as given.
+    // Every port was fitted to the conductor, or lies in it (inside or
+    // along the outline) and was kept as given.
     GEO_PORT_FITTED = 0,
     // The zone holds ports but no polygon: the port is on a layer where the
     // net has no conductor.
     GEO_PORT_NO_POLY,
     // The port meets no conductor, or touches it at one point only.
     GEO_PORT_OFF_NET,
-    // An end of the port lies inside conductor: the port lies wholly inside
-    // a polygon, crosses the outlines only once, or could not be extended
-    // to an outline.
+    // The port touches the conductor at one point only while it crosses an
+    // outline once (an end on the outline), is a single point inside the
+    // conductor, or could not be extended to an outline.
     GEO_PORT_ENDS_INSIDE
 };
 
@@ -113,6 +113,14 @@ public:
     // effective length is appended per port. A port without crossings that
     // lies along a polygon side within the side's length keeps its ends and
     // gets its own Manhattan length.
+    // A port that the crossings cannot fit (none, a single one, or all at
+    // one point) is measured along its line against the conductor, the
+    // union of the closed polygons (fitAlongLine): it keeps its ends when
+    // it lies wholly in the conductor, inside or along the outline, also
+    // across the joint of abutting polygons; otherwise an end on an outline
+    // stays, an end outside moves onto the conductor, and an end inside is
+    // extended along the line to where the conductor ends. Such a port gets
+    // its own Manhattan length after the fit.
     // A port that cannot be fitted keeps its ends, gets its own Manhattan
     // length, and is recorded: getPortFit() then returns why and
     // getUnfitPort() which port (the first such one in port order). Such a
@@ -122,7 +130,9 @@ public:
     //                         crossings collapse to a single point,
     //   GEO_PORT_ENDS_INSIDE  no crossing and an end in conductor, a single
     //                         crossing, or an extension that found no
-    //                         outline to end on.
+    //                         outline to end on,
+    // in each case only when the port meets the conductor in no more than
+    // one point (or is one point), or three or more crossings found no end.
     // A zone without ports is left unchanged (outcome GEO_PORT_FITTED).
     void cutPort();
     // Outcome of the last cutPort(); GEO_PORT_FITTED before any.
@@ -133,10 +143,13 @@ public:
     // Checks what the conductance sums of a cell rely on: no polygon whose
     // edges cross (edges that touch or run along each other are allowed, as
     // in a keyhole outline) or whose parts cancel to zero area, and no two
-    // polygons of opposite sense whose bounding boxes, widened by gap,
-    // overlap or touch. Exact integer arithmetic; coordinates must lie
-    // within 2^30 of each other. A polygon whose parts of unequal area
-    // touch at one point and run in opposite senses is not detected.
+    // polygons of opposite sense that come within gap of each other: an
+    // outline within gap of the other's outline (the larger of the x and y
+    // distances, gap itself included), or one polygon inside the other.
+    // Polygons of opposite sense further apart share no grid cell of pitch
+    // gap. Exact integer arithmetic; coordinates must lie within 2^30 of
+    // each other. A polygon whose parts of unequal area touch at one point
+    // and run in opposite senses is not detected.
     const GeoPolyCheck checkPolys(uint32 gap) const;
 
     // Subtracts (x, y) from every point and port end (32-bit wrap-around
@@ -217,6 +230,15 @@ private:
     bool isAlongSide(const GeoPoint& p0, const GeoPoint& p1) const;
     // Why a port without crossings cannot be kept, or GEO_PORT_FITTED.
     const GeoPortFit classifyUncut(const GeoPort& port) const;
+    // Fits a port by the runs of conductor along its line (see cutPort);
+    // true with the new ends written into port, false with port unchanged
+    // when the port is one point or meets the conductor in at most one
+    // point. Exact integer arithmetic on the line; a crossing with a
+    // slanted edge is rounded as GeoBase::calcLineCross rounds it.
+    bool fitAlongLine(GeoPort& port) const;
+    // Whether the outlines of polygons g and h come within gap of each
+    // other (larger of the x and y distances), or one lies inside the other.
+    bool polysNear(uint32 g, uint32 h, uint32 gap) const;
 
     // Declared only; never defined and never called.
     void flipBound();

@@ -79,9 +79,8 @@ void PsrData::setViaConnection()
         if (via.bottomId_ == MAX32 || via.topId_ == MAX32) {
             PsrError::print(PsrError::VIA_METAL);
         }
-        if (via.bottomId_ == via.topId_) {
-            PsrError::print(PsrError::VIA_SAME_METAL);
-        }
+        // a via joining a metal to itself is refused where a net uses it
+        // (net polygon parser); a tech file serves many nets
     }
 }
 

@@ -189,6 +189,10 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
             }
         }
     } else {
+        // the model cannot join a metal's grid to itself
+        if (vias[via].bottomId_ == vias[via].topId_) {
+            PsrError::print(PsrError::VIA_SAME_METAL);
+        }
         zone = &data_.accessOrigVia(via);
         eps = vias[via].eps_;
     }

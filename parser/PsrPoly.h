@@ -29,7 +29,8 @@ public:
 
     // Reads the file into the store, then moves, fits and settles with
     // zoneNxy cells per zone side. Input errors end the run: a file that
-    // cannot be read, a polygon on an unknown layer, a PORT on a via layer,
+    // cannot be read, a polygon on an unknown layer or on a via layer whose
+    // bottom and top name one metal, a PORT on a via layer,
     // records cut short, coordinates out of range, a net without metal
     // polygons, other than two PORT records, a PORT without a metal segment,
     // and what the store reports while fitting and settling.

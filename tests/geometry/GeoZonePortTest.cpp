@@ -146,12 +146,6 @@ TEST(GeoZonePort, FitsOrRefusesOnePort)
          GEO_PORT_FITTED, {20, 0, 70, 0}, 50},
         {"along the top side of a clockwise outline", kRectClockwise,
          makePort(70, 10, 20, 10), GEO_PORT_FITTED, {70, 10, 20, 10}, 50},
-        {"leaves through the right side and ends outside", kRect,
-         makePort(60, 5, 200, 5), GEO_PORT_ENDS_INSIDE, {60, 5, 200, 5}, 140},
-        {"runs along a side past its end", kRect, makePort(0, 5, 0, 20),
-         GEO_PORT_ENDS_INSIDE, {0, 5, 0, 20}, 15},
-        {"wholly inside", kRect, makePort(20, 2, 80, 8),
-         GEO_PORT_ENDS_INSIDE, {20, 2, 80, 8}, 66},
         {"a single point inside", kRect, makePort(50, 5, 50, 5),
          GEO_PORT_ENDS_INSIDE, {50, 5, 50, 5}, 0},
         {"meets no conductor", kRect, makePort(200, 0, 200, 10),
@@ -170,6 +164,91 @@ TEST(GeoZonePort, FitsOrRefusesOnePort)
         EXPECT_EQ(c.fitted, ends(z.getPort0())) << c.name;
         EXPECT_EQ(c.len, z.getMinPortLen(0)) << c.name;
         EXPECT_EQ(c.port.portId_, z.getPort0().portId_) << c.name;
+    }
+}
+
+// Ports that no pair of crossings places: they are measured along their
+// line against the conductor (the union of the closed polygons).
+TEST(GeoZonePort, FitsPortsAlongTheirLineInsideOrOnTheOutline)
+{
+    const Points lower = {{0, 0}, {100, 0}, {100, 5}, {0, 5}};
+    const Points upper = {{0, 5}, {100, 5}, {100, 10}, {0, 10}};
+    const Points triangle = {{0, 0}, {100, 0}, {0, 50}};
+    struct Case {
+        const char* name;
+        std::vector<Points> polys;
+        GeoPort port;
+        GeoPortFit fit;
+        std::vector<int> fitted;
+        unsigned int len; // effective length: the fitted port's own
+    };
+    const Case cases[] = {
+        // along a side from a corner: the ends stay
+        {"left side from the lower corner", {kRect}, makePort(0, 0, 0, 5),
+         GEO_PORT_FITTED, {0, 0, 0, 5}, 5},
+        {"left side from the lower corner, drawn downwards", {kRect},
+         makePort(0, 5, 0, 0), GEO_PORT_FITTED, {0, 5, 0, 0}, 5},
+        {"left side from the upper corner", {kRect}, makePort(0, 10, 0, 5),
+         GEO_PORT_FITTED, {0, 10, 0, 5}, 5},
+        {"bottom side from the right corner", {kRect}, makePort(100, 0, 60, 0),
+         GEO_PORT_FITTED, {100, 0, 60, 0}, 40},
+        {"top side of a clockwise outline from its corner", {kRectClockwise},
+         makePort(0, 10, 30, 10), GEO_PORT_FITTED, {0, 10, 30, 10}, 30},
+        {"slanted side from its corner", {triangle}, makePort(100, 0, 60, 20),
+         GEO_PORT_FITTED, {100, 0, 60, 20}, 60},
+        // along a side past a corner: cut to the part on the outline
+        {"left side past the lower corner", {kRect}, makePort(0, -5, 0, 5),
+         GEO_PORT_FITTED, {0, 0, 0, 5}, 5},
+        {"left side past the lower corner, drawn downwards", {kRect},
+         makePort(0, 5, 0, -5), GEO_PORT_FITTED, {0, 5, 0, 0}, 5},
+        {"left side past the upper corner", {kRect}, makePort(0, 5, 0, 20),
+         GEO_PORT_FITTED, {0, 5, 0, 10}, 5},
+        {"bottom side past the right corner", {kRect}, makePort(50, 0, 150, 0),
+         GEO_PORT_FITTED, {50, 0, 100, 0}, 50},
+        // along the outline across the joint of two abutting polygons
+        {"left ends of two strips across their joint", {lower, upper},
+         makePort(0, 2, 0, 8), GEO_PORT_FITTED, {0, 2, 0, 8}, 6},
+        {"right ends of two strips, drawn downwards", {lower, upper},
+         makePort(100, 9, 100, 1), GEO_PORT_FITTED, {100, 9, 100, 1}, 8},
+        // wholly inside: the ends stay
+        {"inside, vertical", {kRect}, makePort(50, 2, 50, 8), GEO_PORT_FITTED,
+         {50, 2, 50, 8}, 6},
+        {"inside, slanted", {kRect}, makePort(20, 2, 80, 8), GEO_PORT_FITTED,
+         {20, 2, 80, 8}, 66},
+        {"inside two strips, across their joint", {lower, upper},
+         makePort(50, 2, 50, 8), GEO_PORT_FITTED, {50, 2, 50, 8}, 6},
+        {"from the bottom side to inside", {kRect}, makePort(50, 0, 50, 5),
+         GEO_PORT_FITTED, {50, 0, 50, 5}, 5},
+        // one end inside, leaving through the outline: that end is extended
+        // along the line to the outline, the other moves onto it
+        {"starts inside, leaves through the top", {kRect},
+         makePort(50, 4, 50, 15), GEO_PORT_FITTED, {50, 0, 50, 10}, 10},
+        {"the same drawn from outside", {kRect}, makePort(50, 15, 50, 4),
+         GEO_PORT_FITTED, {50, 10, 50, 0}, 10},
+        {"starts inside, leaves through the right side", {kRect},
+         makePort(60, 5, 200, 5), GEO_PORT_FITTED, {0, 5, 100, 5}, 100},
+        // still refused, with the outcome they had
+        {"touches the top side with its end", {kRect}, makePort(50, 10, 50, 20),
+         GEO_PORT_ENDS_INSIDE, {50, 10, 50, 20}, 10},
+        {"continues a side beyond its corner", {kRect}, makePort(0, 10, 0, 20),
+         GEO_PORT_ENDS_INSIDE, {0, 10, 0, 20}, 10},
+        {"touches the joint of two strips from outside", {lower, upper},
+         makePort(-10, 5, 0, 5), GEO_PORT_OFF_NET, {-10, 5, 0, 5}, 10},
+        {"a single point on a side", {kRect}, makePort(0, 5, 0, 5),
+         GEO_PORT_ENDS_INSIDE, {0, 5, 0, 5}, 0},
+    };
+    for (const Case& c : cases) {
+        GeoZone z;
+        for (const Points& p : c.polys) {
+            addPoly(z, p);
+        }
+        z.addPort(c.port);
+        z.cutPort();
+        EXPECT_EQ(c.fit, z.getPortFit()) << c.name;
+        EXPECT_EQ(c.fit == GEO_PORT_FITTED ? MAX32 : 0u, z.getUnfitPort())
+            << c.name;
+        EXPECT_EQ(c.fitted, ends(z.getPort0())) << c.name;
+        EXPECT_EQ(c.len, z.getMinPortLen(0)) << c.name;
     }
 }
 
@@ -212,13 +291,13 @@ TEST(GeoZonePort, VertexAtPortHeightCountsOnceForTheInsideTest)
     };
     const Case cases[] = {
         {"inside, level with two vertices", makePort(40, 50, 60, 50),
-         GEO_PORT_ENDS_INSIDE},
+         GEO_PORT_FITTED},
         {"right of the diamond, level with a vertex", makePort(110, 50, 120, 50),
          GEO_PORT_OFF_NET},
         {"left of the diamond, level with both vertices",
          makePort(-20, 50, -10, 50), GEO_PORT_OFF_NET},
         {"inside, near the lowest vertex",
-         makePort(45, 10, 55, 10), GEO_PORT_ENDS_INSIDE},
+         makePort(45, 10, 55, 10), GEO_PORT_FITTED},
     };
     for (const Case& c : cases) {
         GeoZone z;

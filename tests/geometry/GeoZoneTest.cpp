@@ -450,3 +450,50 @@ TEST(GeoZone, CheckPolysRefusesCrossingEdgesAndNearbyOppositeSenses)
         EXPECT_EQ(c.expected, z.checkPolys(c.gap)) << c.name;
     }
 }
+
+TEST(GeoZone, CheckPolysMeasuresOppositeSensesByTheirOutlines)
+{
+    // an L of arms 1000 wide, counter-clockwise, and clockwise squares that
+    // lie inside its bounding box
+    const Points ell = {{0, 0}, {10000, 0}, {10000, 1000}, {1000, 1000},
+                        {1000, 10000}, {0, 10000}};
+    auto cwSquare = [](int x, int y, int side) {
+        return Points{{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}};
+    };
+    // a triangle whose slanted side faces the square's corner
+    const Points triangle = {{0, 0}, {1000, 0}, {0, 1000}};
+    struct Case {
+        const char* name;
+        std::vector<Points> polys;
+        uint32_t gap;
+        GeoPolyCheck expected;
+    };
+    const Case cases[] = {
+        {"4000 from both arms", {ell, cwSquare(5000, 5000, 1000)}, 50, GEO_POLYS_OK},
+        {"a pitch from the lower arm", {ell, cwSquare(5000, 1050, 1000)}, 50,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"a pitch and one from the lower arm", {ell, cwSquare(5000, 1051, 1000)}, 50,
+         GEO_POLYS_OK},
+        {"a pitch from the inner corner, diagonally", {ell, cwSquare(1050, 1050, 1000)},
+         50, GEO_POLYS_OPPOSITE_SENSE},
+        {"a pitch from the outer end, beyond it", {ell, cwSquare(10050, 500, 100)}, 50,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"inside an arm, far from its outline", {ell, cwSquare(300, 5000, 400)}, 50,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"holding the whole L", {cwSquare(-5000, -5000, 20000), ell}, 50,
+         GEO_POLYS_OPPOSITE_SENSE},
+        // boxes overlap; (625,625) is 125 in x and in y from the slanted
+        // side x + y = 1000, at (500,500)
+        {"past a slanted side, boxes overlapping", {triangle, cwSquare(625, 625, 100)},
+         124, GEO_POLYS_OK},
+        {"past a slanted side, within the gap", {triangle, cwSquare(625, 625, 100)},
+         125, GEO_POLYS_OPPOSITE_SENSE},
+    };
+    for (const Case& c : cases) {
+        GeoZone z;
+        for (const Points& p : c.polys) {
+            addPoly(z, p);
+        }
+        EXPECT_EQ(c.expected, z.checkPolys(c.gap)) << c.name;
+    }
+}

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+#include <utility>
 
 #include "fdm/FdmInfo.h"
 #include "fdm/FdmSolver.h"
@@ -594,6 +596,147 @@ TEST_F(MainExtractTest, NetWithoutMetalIsReported)
     EXPECT_EQ(0u, r.out.find("-E-: "));
     EXPECT_EQ(std::string::npos, r.out.find("res="));
     EXPECT_EQ(1, r.status);
+}
+
+// Ports that the crossings alone cannot place, on a wire of 10000 by 1000
+// (10 squares of 0.08) with the far port on its whole right end. Hand
+// values: a port of length a on the end of a strip of width W, from one
+// corner, adds -(2 rs / pi) ln sin(pi a / (2 W)) to rs L / W (conformal map
+// of the strip end onto a half plane); a centred one adds half of that for
+// a strip of width W / 2, -(rs / pi) ln sin(pi a / (2 W)). So:
+//   half the left end from a corner:   0.8 + 0.16/pi ln sqrt(2)  = 0.817651
+//   600 in the middle of the left end: 0.8 - 0.08/pi ln sin(0.3 pi) = 0.805397
+//   the whole width at x = 2000 cuts off the dead end: 0.08 * 8 = 0.64,
+//   600 of it in the middle lies between 0.64 and the end contact of 600
+//   on the 8000 long rest, 0.645397 (current may also pass round its ends).
+// A grid of pitch 50 gives 0.816264, 0.804410 and 0.642204; pitches 25 and
+// 10 approach the hand values linearly in the pitch (0.817409 at pitch 10
+// for the first; 0.805190 and 0.642597 for the others).
+TEST_F(MainExtractTest, PortsAlongTheOutlineInsideOrAcrossAJointGiveTheirResistance)
+{
+    typedef std::vector<std::pair<int, int>> Points;
+    struct Row {
+        const char* name;
+        std::vector<Points> polys;
+        Points port; // the near port; the far one covers x = 10000
+        double lo;   // bounds of the result
+        double hi;
+    };
+    const Points wire = {{0, 0}, {10000, 0}, {10000, 1000}, {0, 1000}};
+    const double cornerHalf = 0.8 - 0.16 / M_PI * std::log(std::sin(M_PI / 4));
+    const double middle600 = 0.8 - 0.08 / M_PI * std::log(std::sin(0.3 * M_PI));
+    const Row rows[] = {
+        {"half the left end from its corner", {wire}, {{0, 0}, {0, 500}},
+         cornerHalf * 0.995, cornerHalf},
+        {"along the left end and past its corner", {wire}, {{0, -500}, {0, 500}},
+         cornerHalf * 0.995, cornerHalf},
+        {"along two strips across their joint",
+         {{{0, 0}, {10000, 0}, {10000, 500}, {0, 500}},
+          {{0, 500}, {10000, 500}, {10000, 1000}, {0, 1000}}},
+         {{0, 200}, {0, 800}}, middle600 * 0.995, middle600},
+        {"inside, across the middle of the wire", {wire}, {{2000, 200}, {2000, 800}},
+         0.64, middle600 - 0.16},
+        {"from inside out through the top", {wire}, {{2000, 400}, {2000, 1500}},
+         0.64 * 0.999999, 0.64 * 1.000001},
+    };
+
+    // the same net mirrored, turned upright and with the ports written
+    // backwards, on M1 or on the upper metal of a two-metal net, at 32 and 8
+    // cells per zone side; the results agree to the grid's rounding
+    struct Variant {
+        const char* name;
+        int mode;      // 0 as drawn, 1 mirrored in x, 2 mirrored in y, 3 upright
+        bool backward; // port segments written from their other end
+        bool upper;    // on M2 of a two-metal net
+        const char* nx;
+    };
+    const Variant variants[] = {
+        {"as drawn", 0, false, false, "32"},
+        {"backwards", 0, true, false, "32"},
+        {"mirrored in x", 1, false, false, "32"},
+        {"mirrored in x, backwards", 1, true, false, "32"},
+        {"mirrored in y", 2, false, false, "32"},
+        {"upright", 3, false, false, "32"},
+        {"upright, backwards", 3, true, false, "32"},
+        {"8 cells per zone side", 0, false, false, "8"},
+        {"on M2", 0, false, true, "32"},
+        {"on M2, upright, backwards, 8 cells", 3, true, true, "8"},
+    };
+    const char* techPair =
+        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+        "metal name:M2 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100\n";
+    auto place = [](int mode, int x, int y) {
+        std::ostringstream os;
+        const int px[] = {x, 10000 - x, x, y};
+        const int py[] = {y, y, 1000 - y, x};
+        os << "(" << px[mode] << "," << py[mode] << ")";
+        return os.str();
+    };
+    for (const Row& row : rows) {
+        double first = 0.0;
+        for (const Variant& v : variants) {
+            const std::string metal = v.upper ? "M2" : "M1";
+            std::string net = v.upper ? "M1 (20000,20000)(20100,20000)(20100,20100)(20000,20100)\n" : "";
+            for (const Points& poly : row.polys) {
+                net += metal + " ";
+                for (const auto& p : poly) {
+                    net += place(v.mode, p.first, p.second);
+                }
+                net += "\n";
+            }
+            const Points far = {{10000, 0}, {10000, 1000}};
+            for (const Points* port : {&row.port, &far}) {
+                const auto& a = v.backward ? (*port)[1] : (*port)[0];
+                const auto& b = v.backward ? (*port)[0] : (*port)[1];
+                net += "PORT " + metal + " " + place(v.mode, a.first, a.second) +
+                       place(v.mode, b.first, b.second) + "\n";
+            }
+            const std::string what = std::string(row.name) + ", " + v.name;
+            TarvexResult r = run(v.upper ? techPair : TECH, net, {v.nx});
+            ASSERT_EQ(0, r.status) << what << "\n" << r.out;
+            const double res = resValue(r.out);
+            EXPECT_GE(res, row.lo) << what;
+            EXPECT_LE(res, row.hi) << what;
+            if (first == 0.0) {
+                first = res;
+            }
+            EXPECT_NEAR(first, res, first * 2e-6) << what;
+        }
+    }
+}
+
+TEST_F(MainExtractTest, OppositeSensesApartFromEachOtherGiveTheResultOfOneSense)
+{
+    // an L of two 1000 wide arms drawn counter-clockwise; a square inside
+    // its bounding box, 4000 from both arms, drawn either way round, changes
+    // nothing; the same square a pitch from an arm and clockwise is refused
+    const std::string ell =
+        "M1 (0,0)(10000,0)(10000,1000)(1000,1000)(1000,10000)(0,10000)\n"
+        "PORT M1 (10000,0)(10000,1000)\n"
+        "PORT M1 (0,10000)(1000,10000)\n";
+    const TarvexResult alone = run(TECH, ell);
+    ASSERT_EQ(0, alone.status);
+    // 9 squares per arm and a corner square of about 0.56
+    EXPECT_GT(resValue(alone.out), 0.08 * 18.5);
+    EXPECT_LT(resValue(alone.out), 0.08 * 18.6);
+    const std::string cw = "M1 (5000,5000)(5000,6000)(6000,6000)(6000,5000)\n";
+    const std::string ccw = "M1 (5000,5000)(6000,5000)(6000,6000)(5000,6000)\n";
+    EXPECT_EQ(alone.out, run(TECH, cw + ell).out);
+    EXPECT_EQ(alone.out, run(TECH, ccw + ell).out);
+
+    const std::string near = "M1 (5000,1050)(5000,2050)(6000,2050)(6000,1050)\n";
+    expectError("-E-: Polygons near each other run in opposite senses, please draw them all "
+                "clockwise or all counter-clockwise.",
+                run(TECH, near + ell));
+}
+
+TEST_F(MainExtractTest, ViaJoiningAMetalToItselfIsRefusedOnlyWhereUsed)
+{
+    const std::string tech = std::string(TECH) +
+                             "via name:VS bottom:M1 top:M1 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+    expectRes(0.4, run(tech, RECT), "no VS polygon");
+    expectError("-E-: Via layer joins a metal layer to itself.",
+                run(tech, std::string(RECT) + "VS (400,0)(500,0)(500,100)(400,100)\n"));
 }
 
 // The sample files: a wire of 10 squares of 0.1 ohm; an L of 9 + 9 squares

@@ -245,8 +245,8 @@ TEST(PsrData, UnfittablePortsAreInputErrors)
         const char* msg;
     } cases[] = {
         {200, 0, 200, 10, true, "-E-: PORT is not on given net."},
-        {50, 2, 50, 8, true, "-E-: PORT ends inside conductor."},
-        {60, 5, 200, 5, true, "-E-: PORT ends inside conductor."},
+        {50, 5, 50, 5, true, "-E-: PORT ends inside conductor."},
+        {50, 10, 50, 20, true, "-E-: PORT ends inside conductor."},
         {0, 0, 0, 10, false, "-E-: PORT is on a wrong layer."},
     };
     for (const auto& c : cases) {

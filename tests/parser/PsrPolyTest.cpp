@@ -268,7 +268,7 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
         {square + "PORT\r\nPORT M1 (0,0)(0,100)\r\n", "-E-: PORT has no segment on a metal layer."},
         {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (200,0)(200,100)\r\n",
          "-E-: PORT is not on given net."},
-        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (50,10)(50,90)\r\n",
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (50,50)(50,50)\r\n",
          "-E-: PORT ends inside conductor."},
         {"M1 sheet_r 0 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
          "-E-: Value of sheet_r gives no conductivity."},
@@ -296,6 +296,33 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
             },
             c.msg);
     }
+}
+
+TEST(PsrPoly, ViaJoiningAMetalToItselfIsRefusedOnlyWhereANetUsesIt)
+{
+    const std::string tech = std::string(TECH) +
+                             "via name:VS b:M2 t:M2 cut:10X10 res:2 thickness:500 d:1\n";
+    auto parseWith = [&tech](PsrData& data, const std::string& poly) {
+        PsrTech parser(data);
+        parser.parse(psrWriteFile("tech", tech).c_str());
+        PsrPoly polyParser(data);
+        polyParser.parse(psrWriteFile("net.txt", poly).c_str(), 32);
+    };
+
+    // the tech file is read and a net without VS polygons is fitted
+    PsrData data;
+    parseWith(data, std::string(SQUARE) + PORTS);
+    ASSERT_EQ(2u, data.getVias().size());
+    EXPECT_EQ(data.getVias()[1].bottomId_, data.getVias()[1].topId_);
+    EXPECT_EQ(2u, data.getOrigMetal(0).getNumPort());
+    EXPECT_EQ(0u, data.getOrigVia(1).getNumPoint());
+
+    EXPECT_INPUT_ERROR(
+        {
+            PsrData used;
+            parseWith(used, std::string(SQUARE) + "VS (0,0)(10,0)(10,10)(0,10)\r\n" + PORTS);
+        },
+        "-E-: Via layer joins a metal layer to itself.");
 }
 
 TEST(PsrPoly, MissingFileAndZeroCellsPerZoneAreReported)

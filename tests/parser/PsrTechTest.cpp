@@ -372,8 +372,6 @@ TEST(PsrTech, BadRecordsEndTheRunWithAMessage)
          "-E-: Via layer names a metal layer that is not in tech file."},
         {"via name:V1 b:M1 t:M1 cut:1X1 res:2 thickness:500 d:4",
          "-E-: Via layer names a metal layer that is not in tech file."},
-        {metals + "via name:V1 b:M2 t:M2 cut:1X1 res:2 thickness:500 d:4",
-         "-E-: Via layer joins a metal layer to itself."},
         {metalWith("r:1", "thickness:2147483647"), "-E-: Value out of range in tech file."},
         {metalWith("r:1", "thickness:99999999999"), "-E-: Value out of range in tech file."},
     };
