@@ -20,13 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "fdm/FdmInfo.h"
-#include "fdm/FdmSolver.h"
-#include "parser/PsrData.h"
-#include "parser/PsrDivider.h"
-#include "parser/PsrPoly.h"
-#include "parser/PsrTech.h"
-#include "parser/PsrTrans2Fdm.h"
+#include "tests/main/TarvexNets.h"
 #include "tests/main/TarvexRun.h"
 
 namespace {
@@ -35,11 +29,6 @@ const std::string SOURCE = TARVEX_SOURCE_DIR;
 
 const char* const TECH_ONE =
     "metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100\n";
-
-const char* const TECH_TWO =
-    "metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100\n"
-    "metal name:M2 sheet_r:0.04 thickness:800 diel:3.9 min_width:200 min_space:200\n"
-    "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
 
 const char* const TECH_TABLE =
     "metal name:M1 temperature_r:25 0.08 125 0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
@@ -70,35 +59,6 @@ std::string plate(int n)
     return os.str();
 }
 
-// k lines on each metal, 400 apart, with a via at every crossing.
-std::string mesh(int k)
-{
-    const int span = k * 400;
-    std::ostringstream os;
-    for (int i = 0; i < k; ++i) {
-        const int y = i * 400;
-        os << "M1 (0," << y << ")(" << span << "," << y << ")(" << span << ","
-           << y + 100 << ")(0," << y + 100 << ")\n";
-    }
-    for (int j = 0; j < k; ++j) {
-        const int x = j * 400;
-        os << "M2 (" << x << ",0)(" << x + 200 << ",0)(" << x + 200 << "," << span
-           << ")(" << x << "," << span << ")\n";
-    }
-    for (int i = 0; i < k; ++i) {
-        for (int j = 0; j < k; ++j) {
-            const int x = j * 400 + 50;
-            const int y = i * 400;
-            os << "V1 (" << x << "," << y << ")(" << x + 100 << "," << y << ")(" << x + 100
-               << "," << y + 100 << ")(" << x << "," << y + 100 << ")\n";
-        }
-    }
-    const int x = (k - 1) * 400;
-    os << "PORT M1 (0,0)(0,100)\n"
-       << "PORT M2 (" << x << "," << span << ")(" << x + 200 << "," << span << ")\n";
-    return os.str();
-}
-
 // An L with a slanted outer corner, its arm on M2 through two vias, and a
 // pad of its own sheet resistance on the lower arm.
 const char* const BEND =
@@ -109,36 +69,6 @@ const char* const BEND =
     "V1 (3550,4700)(3650,4700)(3650,4800)(3550,4800)\n"
     "PORT M1 (0,0)(0,700)\n"
     "PORT M2 (3300,9000)(3700,9000)\n";
-
-// Runs the stages of one tarvex run in this process and returns the
-// conductance between the two ports.
-double conductance(const std::string& techFile, const std::string& netFile,
-                   uint32 nx, double t)
-{
-    PsrCoef coef;
-    coef.zoneNxy_ = nx;
-    coef.t_ = t;
-
-    PsrData data;
-    PsrTech tech(data);
-    tech.setCoef(coef);
-    tech.parse(techFile.c_str());
-
-    PsrPoly poly(data);
-    poly.parse(netFile.c_str(), coef.zoneNxy_);
-
-    PsrDivider divider(data);
-    divider.divide(coef);
-
-    PsrTrans2Fdm transformer(data);
-    FdmInfo info;
-    transformer.trans(info, coef);
-    EXPECT_TRUE(FdmSolver::canSolve(info));
-
-    FdmSolver solver(info);
-    solver.fillMatrix();
-    return solver.solve();
-}
 
 std::string hex(double g)
 {
@@ -163,9 +93,9 @@ TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
         {"wire of 24 zones", TECH_ONE, wire(24), false, 32, 25.0, "0x1.0d498e58f797ap-1"},
         {"plate of 6 by 6 zones", TECH_ONE, plate(6), false, 32, 25.0, "0x1.d46454412a2bcp+1"},
         {"plate at 16 cells", TECH_ONE, plate(2), false, 16, 25.0, "0x1.8adc02d9d6044p+2"},
-        {"via field 8 by 8", TECH_TWO, mesh(8), false, 32, 25.0, "0x1.017a6d7f44ea2p-1"},
-        {"via field 8 by 8 at 8 cells", TECH_TWO, mesh(8), false, 8, 25.0, "0x1.017a6d7f44474p-1"},
-        {"via field coarsened", TECH_TWO, mesh(24), false, 32, 25.0, "0x1.14812e80059f2p-1"},
+        {"via field 8 by 8", TECH_VIA_FIELD, viaField(8), false, 32, 25.0, "0x1.017a6d7f44ea2p-1"},
+        {"via field 8 by 8 at 8 cells", TECH_VIA_FIELD, viaField(8), false, 8, 25.0, "0x1.017a6d7f44474p-1"},
+        {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.14812e80059f2p-1"},
         {"plate coarsened", TECH_ONE, plate(10), false, 32, 25.0, "0x1.8c15c22aa1424p+1"},
         {"bend at 85 degrees", TECH_TABLE, BEND, false, 32, 85.0, "0x1.04780fbaf8c4ep-2"},
         {"bend at 4 cells", TECH_TABLE, BEND, false, 4, 25.0, "0x1.3466ffb79a1c6p-2"},
@@ -179,7 +109,7 @@ TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
             n.files ? SOURCE + "/" + n.tech : dir.write("tech.txt", n.tech);
         const std::string netFile =
             n.files ? SOURCE + "/" + n.net : dir.write("net.txt", n.net);
-        EXPECT_EQ(n.bits, hex(conductance(techFile, netFile, n.nx, n.t))) << n.name;
+        EXPECT_EQ(n.bits, hex(conductanceOf(techFile, netFile, n.nx, n.t))) << n.name;
     }
 }
 

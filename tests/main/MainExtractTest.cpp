@@ -11,13 +11,7 @@
 #include <sstream>
 #include <utility>
 
-#include "fdm/FdmInfo.h"
-#include "fdm/FdmSolver.h"
-#include "parser/PsrData.h"
-#include "parser/PsrDivider.h"
-#include "parser/PsrPoly.h"
-#include "parser/PsrTech.h"
-#include "parser/PsrTrans2Fdm.h"
+#include "tests/main/TarvexNets.h"
 #include "tests/main/TarvexRun.h"
 
 namespace {
@@ -460,28 +454,6 @@ TEST_F(MainExtractTest, DatabaseUnitLeavesTheResistanceAlone)
     std::string plain = scaledTech(1);
     plain.erase(0, plain.find('\n') + 1);
     EXPECT_EQ(base.out, run(plain, scaledBend(1)).out);
-}
-
-// The conductance of one run inside this process, stage by stage as the
-// binary runs it.
-double conductanceOf(const std::string& techFile, const std::string& netFile)
-{
-    PsrCoef coef;
-    PsrData data;
-    PsrTech tech(data);
-    tech.setCoef(coef);
-    tech.parse(techFile.c_str());
-    PsrPoly poly(data);
-    poly.parse(netFile.c_str(), coef.zoneNxy_);
-    PsrDivider divider(data);
-    divider.divide(coef);
-    PsrTrans2Fdm transformer(data);
-    FdmInfo info;
-    transformer.trans(info, coef);
-    EXPECT_TRUE(FdmSolver::canSolve(info));
-    FdmSolver solver(info);
-    solver.fillMatrix();
-    return solver.solve();
 }
 
 TEST(MainExtractUnits, PowerOfTwoUnitsGiveTheSameConductanceBits)

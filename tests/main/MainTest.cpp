@@ -1,7 +1,6 @@
 // The entry point's own forms: no argument, one argument, the version line;
 // and how a run ends when the machine's memory runs out.
-#include <sstream>
-
+#include "tests/main/TarvexNets.h"
 #include "tests/main/TarvexRun.h"
 
 // AddressSanitizer maps terabytes of shadow memory at start, so a sanitized
@@ -21,42 +20,6 @@ constexpr bool SANITIZED = true;
 #else
 constexpr bool SANITIZED = false;
 #endif
-
-// Two metals joined by a via at every crossing of k lines on each: every
-// via zone brings a dense block of (32 * 32)^2 doubles, so memory grows
-// fast while the run stays short.
-const char* const TECH_VIA =
-    "metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100\n"
-    "metal name:M2 sheet_r:0.04 thickness:800 diel:3.9 min_width:200 min_space:200\n"
-    "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
-
-std::string viaField(int k)
-{
-    const int span = k * 400;
-    std::ostringstream os;
-    for (int i = 0; i < k; ++i) {
-        const int y = i * 400;
-        os << "M1 (0," << y << ")(" << span << "," << y << ")(" << span << "," << y + 100
-           << ")(0," << y + 100 << ")\n";
-    }
-    for (int j = 0; j < k; ++j) {
-        const int x = j * 400;
-        os << "M2 (" << x << ",0)(" << x + 200 << ",0)(" << x + 200 << "," << span << ")(" << x
-           << "," << span << ")\n";
-    }
-    for (int i = 0; i < k; ++i) {
-        for (int j = 0; j < k; ++j) {
-            const int x = j * 400 + 50;
-            const int y = i * 400;
-            os << "V1 (" << x << "," << y << ")(" << x + 100 << "," << y << ")(" << x + 100
-               << "," << y + 100 << ")(" << x << "," << y + 100 << ")\n";
-        }
-    }
-    const int x = (k - 1) * 400;
-    os << "PORT M1 (0,0)(0,100)\n"
-       << "PORT M2 (" << x << "," << span << ")(" << x + 200 << "," << span << ")\n";
-    return os.str();
-}
 
 TEST(MainTest, NoArgumentPrintsNothing)
 {
@@ -93,7 +56,7 @@ TEST(MainTest, RunOutOfMemoryEndsWithOneInputErrorLine)
                         "address-space limit, so out-of-memory runs are tested without it";
     }
     TarvexDir dir;
-    const std::string tech = dir.write("tech.txt", TECH_VIA);
+    const std::string tech = dir.write("tech.txt", TECH_VIA_FIELD);
     const std::string net = dir.write("net.txt", viaField(12));
     const TarvexResult unlimited = runTarvex({tech, net});
     ASSERT_EQ(0, unlimited.status);
