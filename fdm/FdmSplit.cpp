@@ -26,9 +26,7 @@
 FdmSplit::FdmSplit() : splitCoor_(4)
 {
     // the result zones are refilled for every cell: room from the start
-    for (vuint32 i = 0; i < 6; ++i) {
-        subs_[i].reserve();
-    }
+    GeoZone::reserve(subs_, 6);
 }
 
 void FdmSplit::buildSlabs(const GeoZone& cell)
@@ -38,9 +36,7 @@ void FdmSplit::buildSlabs(const GeoZone& cell)
     subCells_.setSize(n + 1);
     if (subCells_.start() != old) {
         // a regrown slab array holds fresh zones: give them their room
-        for (vuint32 i = 0; i <= n; ++i) {
-            subCells_[i].reserve();
-        }
+        GeoZone::reserve(subCells_.start(), n + 1);
     }
     if (n > 0) {
         spliter_.setDest(subCells_.start(), splitCoor_.getData(), n);

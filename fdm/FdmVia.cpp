@@ -56,9 +56,7 @@ FdmVia::FdmVia(const FdmInfo& info, FdmSplit& spliter)
     uint32 nx = info.getNx();
     uint32 c = nx > 2 ? nx : 3;
     viaBands_ = new GeoZone[4 * c];
-    for (vuint32 i = 0; i < 4 * c; ++i) {
-        viaBands_[i].reserve(); // refilled for every via zone
-    }
+    GeoZone::reserve(viaBands_, 4 * c); // refilled for every via zone
     nbrBands_ = viaBands_ + c;
     viaCells_ = viaBands_ + 2 * c;
     nbrCells_ = viaBands_ + 3 * c;

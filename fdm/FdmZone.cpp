@@ -20,9 +20,7 @@ FdmZone::FdmZone(const FdmInfo& info, FdmCoeff& coeff, FdmSplit& spliter)
       cells_(bands_ + info.getNx())
 {
     // rows and cells are refilled for every zone: room from the start
-    for (vuint32 i = 0; i < 2 * info.getNx(); ++i) {
-        bands_[i].reserve();
-    }
+    GeoZone::reserve(bands_, 2 * info.getNx());
 }
 
 FdmZone::~FdmZone()

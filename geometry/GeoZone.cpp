@@ -35,6 +35,13 @@ inline bool withinSegment(const GeoPoint& p, const GeoPoint& a,
     return dot <= 0;
 }
 
+// The cross product (ax, ay) x (bx, by); factors below 2^31 keep it
+// below 2^63.
+inline int64_t cross64(int64_t ax, int64_t ay, int64_t bx, int64_t by)
+{
+    return ax * by - ay * bx;
+}
+
 }  // namespace
 
 GeoZone::GeoZone()
@@ -48,6 +55,13 @@ void GeoZone::reserve()
     polys_.reserve(INIT_POLYS);
     points_.reserve(INIT_POINTS);
     effPortLen_.reserve(INIT_PORT_LENS);
+}
+
+void GeoZone::reserve(GeoZone* zones, uint32 n)
+{
+    for (vuint32 i = 0; i < n; ++i) {
+        zones[i].reserve();
+    }
 }
 
 // The four containers free their own storage (ports_ only when it has any).
@@ -515,11 +529,6 @@ inline bool runBefore(const LineRun& a, const LineRun& b)
     return before(a.lo, b.lo);
 }
 
-inline int64_t cross64(int64_t ax, int64_t ay, int64_t bx, int64_t by)
-{
-    return ax * by - ay * bx;
-}
-
 } // namespace
 
 bool GeoZone::fitAlongLine(GeoPort& port) const
@@ -956,11 +965,8 @@ namespace {
 // 0 collinear. Differences below 2^31 keep the products below 2^62.
 int orient(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c)
 {
-    int64 abx = static_cast<int64_t>(b.x_) - a.x_;
-    int64 aby = static_cast<int64_t>(b.y_) - a.y_;
-    int64 acx = static_cast<int64_t>(c.x_) - a.x_;
-    int64 acy = static_cast<int64_t>(c.y_) - a.y_;
-    int64 cross = abx * acy - aby * acx;
+    int64 cross = cross64(static_cast<int64_t>(b.x_) - a.x_, static_cast<int64_t>(b.y_) - a.y_,
+                          static_cast<int64_t>(c.x_) - a.x_, static_cast<int64_t>(c.y_) - a.y_);
     return (cross > 0) - (cross < 0);
 }
 

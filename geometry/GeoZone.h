@@ -79,6 +79,9 @@ public:
     // polygons, 64 points, 8 port lengths); lists with storage keep theirs.
     // Contents are not touched.
     void reserve();
+    // reserve() for each of the n zones from zones (scratch zones that are
+    // refilled over and over); n = 0 does nothing.
+    static void reserve(GeoZone* zones, uint32 n);
 
     // Empties polygons, points and ports, keeping their storage; the port
     // lengths, the open polygon, the bounds and the fit outcome stay.

@@ -11,21 +11,12 @@
 #include "main/MainExtract.h"
 #include "parser/PsrError.h"
 
-namespace {
-
-// Every allocation of the run goes through operator new; when the machine
-// cannot serve one, the run ends with an input-error line and status 1
-// instead of an uncaught exception and an abort.
-void noMemory()
-{
-    PsrError::printNoMemory();
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    std::set_new_handler(noMemory);
+    // every allocation of the run goes through operator new: when the
+    // machine cannot serve one, the run ends with an input-error line and
+    // status 1 instead of an uncaught exception and an abort
+    std::set_new_handler(PsrError::printNoMemory);
 
     // no core file, whatever the run meets
     struct rlimit noCore;

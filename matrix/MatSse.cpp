@@ -246,103 +246,52 @@ void MatSse::normMutual(const double* a, double* b, uint32 n, uint32 m)
     }
 }
 
-void MatSse::mulRows2x8(double* a0, double* a1, const double* b0,
-                        const double* b1, const double* c, uint32 t, uint32 n)
+namespace {
+
+// The block product on one tile of a: R rows (1 or 2) by P pairs of
+// columns, the sums kept in registers. Each element is summed as
+// ((-b[r][0] c[0][k]) - b[r][1] c[1][k]) - ... over the n >= 1 terms and
+// added to a[r][k] once. a: first element of the tile (row stride t);
+// b: row i of b (row stride u); c: column k of row 0 of c (row stride t).
+template <int R, int P>
+inline void mulTile(double* a, const double* b, const double* c, uint32 t,
+                    uint32 u, uint32 n)
 {
-    // j = 0: the products with -b[i][0] start the sums (exact negation)
-    const __m128d n0 = _mm_set1_pd(-b0[0]);
-    const __m128d n1 = _mm_set1_pd(-b1[0]);
-    __m128d c0 = *cast_sse(c);
-    __m128d c1 = *cast_sse(c + 2);
-    __m128d c2 = *cast_sse(c + 4);
-    __m128d c3 = *cast_sse(c + 6);
-    __m128d s00 = _mm_mul_pd(c0, n0); // row 0, columns 0-1 of the block
-    __m128d s01 = _mm_mul_pd(c1, n0);
-    __m128d s02 = _mm_mul_pd(c2, n0);
-    __m128d s03 = _mm_mul_pd(c3, n0);
-    __m128d s10 = _mm_mul_pd(c0, n1); // row 1
-    __m128d s11 = _mm_mul_pd(c1, n1);
-    __m128d s12 = _mm_mul_pd(c2, n1);
-    __m128d s13 = _mm_mul_pd(c3, n1);
+    // j = 0: the products with -b[r][0] start the sums (exact negation)
+    __m128d s[R][P];
+#pragma GCC unroll 2
+    for (int r = 0; r < R; ++r) {
+        const __m128d v = _mm_set1_pd(-b[r * u]);
+#pragma GCC unroll 4
+        for (int p = 0; p < P; ++p) s[r][p] = _mm_mul_pd(_mm_load_pd(c + 2 * p), v);
+    }
 
     // j = 1 .. n-1: each product subtracted in turn
     const double* cj = c + t;
     for (vuint32 j = 1; j < n; ++j, cj += t) {
-        const __m128d v0 = _mm_set1_pd(b0[j]);
-        const __m128d v1 = _mm_set1_pd(b1[j]);
-        c0 = *cast_sse(cj);
-        c1 = *cast_sse(cj + 2);
-        c2 = *cast_sse(cj + 4);
-        c3 = *cast_sse(cj + 6);
-        s00 = _mm_sub_pd(s00, _mm_mul_pd(c0, v0));
-        s01 = _mm_sub_pd(s01, _mm_mul_pd(c1, v0));
-        s02 = _mm_sub_pd(s02, _mm_mul_pd(c2, v0));
-        s03 = _mm_sub_pd(s03, _mm_mul_pd(c3, v0));
-        s10 = _mm_sub_pd(s10, _mm_mul_pd(c0, v1));
-        s11 = _mm_sub_pd(s11, _mm_mul_pd(c1, v1));
-        s12 = _mm_sub_pd(s12, _mm_mul_pd(c2, v1));
-        s13 = _mm_sub_pd(s13, _mm_mul_pd(c3, v1));
+        __m128d cc[P];
+#pragma GCC unroll 4
+        for (int p = 0; p < P; ++p) cc[p] = _mm_load_pd(cj + 2 * p);
+#pragma GCC unroll 2
+        for (int r = 0; r < R; ++r) {
+            const __m128d v = _mm_set1_pd(b[r * u + j]);
+#pragma GCC unroll 4
+            for (int p = 0; p < P; ++p) s[r][p] = _mm_sub_pd(s[r][p], _mm_mul_pd(cc[p], v));
+        }
     }
 
     // each sum added to a once
-    *cast_sse(a0) = _mm_add_pd(*cast_sse(a0), s00);
-    *cast_sse(a0 + 2) = _mm_add_pd(*cast_sse(a0 + 2), s01);
-    *cast_sse(a0 + 4) = _mm_add_pd(*cast_sse(a0 + 4), s02);
-    *cast_sse(a0 + 6) = _mm_add_pd(*cast_sse(a0 + 6), s03);
-    *cast_sse(a1) = _mm_add_pd(*cast_sse(a1), s10);
-    *cast_sse(a1 + 2) = _mm_add_pd(*cast_sse(a1 + 2), s11);
-    *cast_sse(a1 + 4) = _mm_add_pd(*cast_sse(a1 + 4), s12);
-    *cast_sse(a1 + 6) = _mm_add_pd(*cast_sse(a1 + 6), s13);
+#pragma GCC unroll 2
+    for (int r = 0; r < R; ++r) {
+        double* ar = a + r * t;
+#pragma GCC unroll 4
+        for (int p = 0; p < P; ++p) {
+            _mm_store_pd(ar + 2 * p, _mm_add_pd(_mm_load_pd(ar + 2 * p), s[r][p]));
+        }
+    }
 }
 
-void MatSse::mulRows2x2(double* a0, double* a1, const double* b0,
-                        const double* b1, const double* c, uint32 t, uint32 n)
-{
-    const __m128d c0 = *cast_sse(c);
-    __m128d s0 = _mm_mul_pd(c0, _mm_set1_pd(-b0[0]));
-    __m128d s1 = _mm_mul_pd(c0, _mm_set1_pd(-b1[0]));
-    const double* cj = c + t;
-    for (vuint32 j = 1; j < n; ++j, cj += t) {
-        const __m128d cc = *cast_sse(cj);
-        s0 = _mm_sub_pd(s0, _mm_mul_pd(cc, _mm_set1_pd(b0[j])));
-        s1 = _mm_sub_pd(s1, _mm_mul_pd(cc, _mm_set1_pd(b1[j])));
-    }
-    *cast_sse(a0) = _mm_add_pd(*cast_sse(a0), s0);
-    *cast_sse(a1) = _mm_add_pd(*cast_sse(a1), s1);
-}
-
-void MatSse::mulRow1x8(double* a0, const double* b0, const double* c,
-                       uint32 t, uint32 n)
-{
-    const __m128d n0 = _mm_set1_pd(-b0[0]);
-    __m128d s0 = _mm_mul_pd(*cast_sse(c), n0);
-    __m128d s1 = _mm_mul_pd(*cast_sse(c + 2), n0);
-    __m128d s2 = _mm_mul_pd(*cast_sse(c + 4), n0);
-    __m128d s3 = _mm_mul_pd(*cast_sse(c + 6), n0);
-    const double* cj = c + t;
-    for (vuint32 j = 1; j < n; ++j, cj += t) {
-        const __m128d v0 = _mm_set1_pd(b0[j]);
-        s0 = _mm_sub_pd(s0, _mm_mul_pd(*cast_sse(cj), v0));
-        s1 = _mm_sub_pd(s1, _mm_mul_pd(*cast_sse(cj + 2), v0));
-        s2 = _mm_sub_pd(s2, _mm_mul_pd(*cast_sse(cj + 4), v0));
-        s3 = _mm_sub_pd(s3, _mm_mul_pd(*cast_sse(cj + 6), v0));
-    }
-    *cast_sse(a0) = _mm_add_pd(*cast_sse(a0), s0);
-    *cast_sse(a0 + 2) = _mm_add_pd(*cast_sse(a0 + 2), s1);
-    *cast_sse(a0 + 4) = _mm_add_pd(*cast_sse(a0 + 4), s2);
-    *cast_sse(a0 + 6) = _mm_add_pd(*cast_sse(a0 + 6), s3);
-}
-
-void MatSse::mulRow1x2(double* a0, const double* b0, const double* c,
-                       uint32 t, uint32 n)
-{
-    __m128d s0 = _mm_mul_pd(*cast_sse(c), _mm_set1_pd(-b0[0]));
-    const double* cj = c + t;
-    for (vuint32 j = 1; j < n; ++j, cj += t) {
-        s0 = _mm_sub_pd(s0, _mm_mul_pd(*cast_sse(cj), _mm_set1_pd(b0[j])));
-    }
-    *cast_sse(a0) = _mm_add_pd(*cast_sse(a0), s0);
-}
+} // namespace
 
 void MatSse::mul(double* a, const double* b, const double* c, uint32 l,
                  uint32 m, uint32 n)
@@ -354,29 +303,27 @@ void MatSse::mul(double* a, const double* b, const double* c, uint32 l,
     // two rows of a at a time: blocks of eight columns, then single pairs
     vuint32 i = 0;
     for (; i + 1 < l; i += 2) {
-        double* a0 = a + i * t;      // rows i and i + 1 of a
-        double* a1 = a0 + t;
-        const double* b0 = b + i * u; // rows i and i + 1 of b
-        const double* b1 = b0 + u;
+        double* ai = a + i * t;       // rows i and i + 1 of a
+        const double* bi = b + i * u; // rows i and i + 1 of b
         vuint32 k = 0;
         for (; k < t8; k += 8) {
-            mulRows2x8(a0 + k, a1 + k, b0, b1, c + k, t, n);
+            mulTile<2, 4>(ai + k, bi, c + k, t, u, n);
         }
         for (; k < t; k += 2) {
-            mulRows2x2(a0 + k, a1 + k, b0, b1, c + k, t, n);
+            mulTile<2, 1>(ai + k, bi, c + k, t, u, n);
         }
     }
 
     // the last row of an odd count
     if (i < l) {
-        double* a0 = a + i * t;
-        const double* b0 = b + i * u;
+        double* ai = a + i * t;
+        const double* bi = b + i * u;
         vuint32 k = 0;
         for (; k < t8; k += 8) {
-            mulRow1x8(a0 + k, b0, c + k, t, n);
+            mulTile<1, 4>(ai + k, bi, c + k, t, u, n);
         }
         for (; k < t; k += 2) {
-            mulRow1x2(a0 + k, b0, c + k, t, n);
+            mulTile<1, 1>(ai + k, bi, c + k, t, u, n);
         }
     }
 }

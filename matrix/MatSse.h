@@ -67,21 +67,6 @@ private:
     // a[j] = a[j] * c for j = s to n - 1, shaped as the second mulSub.
     static void scale(double* a, double c, uint32 s, uint32 n);
 
-    // The block product on a tile of a: a_i[k] += sum_i[k] for the rows
-    // a0 (and a1) over the eight (or two) columns from k, the sums formed as
-    // in mul in registers. b0, b1: the matching rows of b; c: column k of
-    // row 0 of c; t: stride of a and c; n >= 1 terms.
-    static void mulRows2x8(double* a0, double* a1, const double* b0,
-                           const double* b1, const double* c, uint32 t,
-                           uint32 n);
-    static void mulRows2x2(double* a0, double* a1, const double* b0,
-                           const double* b1, const double* c, uint32 t,
-                           uint32 n);
-    static void mulRow1x8(double* a0, const double* b0, const double* c,
-                          uint32 t, uint32 n);
-    static void mulRow1x2(double* a0, const double* b0, const double* c,
-                          uint32 t, uint32 n);
-
     // Substitution steps over whole padded rows of the even width t, in
     // tiles of eight columns (two for the rest) kept in registers.
     // subRowOne: br = br - bq f[0] - (bq + bStep) f[fStep] - ... over count

@@ -203,9 +203,7 @@ void PsrDivider::divideZone(GeoZone& zone, PsrLayer& layer, GeoZone*& finalZone,
 
     // rows of zone height, transposed ...
     GeoZone* bands = new GeoZone[layer.numZonesY_];
-    for (vuint32 r = 0; r < layer.numZonesY_; ++r) {
-        bands[r].reserve(); // scratch rows take their room at once
-    }
+    GeoZone::reserve(bands, layer.numZonesY_); // scratch rows: room at once
     GeoSplit splitter;
     splitter.setSrc(zone);
     splitter.setDest(bands, static_cast<int>(layer.zoneDy_));

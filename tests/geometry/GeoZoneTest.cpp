@@ -410,6 +410,30 @@ TEST(GeoZone, ZoneWithoutStorageBuildsWhatAReservedZoneBuilds)
     EXPECT_EQ(40u, portsOnly.getMinPortLen(1));
 }
 
+namespace {
+
+// One zone of polygons checked with a gap, and the outcome it must give.
+struct PolyCheckCase {
+    const char* name;
+    std::vector<Points> polys;
+    uint32_t gap;
+    GeoPolyCheck expected;
+};
+
+template <size_t N>
+void expectPolyChecks(const PolyCheckCase (&cases)[N])
+{
+    for (const PolyCheckCase& c : cases) {
+        GeoZone z;
+        for (const Points& p : c.polys) {
+            addPoly(z, p);
+        }
+        EXPECT_EQ(c.expected, z.checkPolys(c.gap)) << c.name;
+    }
+}
+
+} // namespace
+
 TEST(GeoZone, CheckPolysRefusesCrossingEdgesAndNearbyOppositeSenses)
 {
     const Points ccw = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
@@ -425,13 +449,7 @@ TEST(GeoZone, CheckPolysRefusesCrossingEdgesAndNearbyOppositeSenses)
     // two triangles of opposite sense meeting at (5,5): no edges cross,
     // but their areas cancel
     const Points eight = {{0, 0}, {10, 0}, {5, 5}, {0, 10}, {10, 10}, {5, 5}};
-    struct Case {
-        const char* name;
-        std::vector<Points> polys;
-        uint32_t gap;
-        GeoPolyCheck expected;
-    };
-    const Case cases[] = {
+    const PolyCheckCase cases[] = {
         {"one square", {ccw}, 50, GEO_POLYS_OK},
         {"edges that cross", {bowTie}, 50, GEO_POLY_SELF_CROSSING},
         {"keyhole: edges touch and run along each other", {keyhole}, 50, GEO_POLYS_OK},
@@ -442,13 +460,7 @@ TEST(GeoZone, CheckPolysRefusesCrossingEdgesAndNearbyOppositeSenses)
         {"same sense within the gap", {ccw, ccwRight}, 50, GEO_POLYS_OK},
         {"parts cancelling to zero area", {eight}, 50, GEO_POLY_SELF_CROSSING},
     };
-    for (const Case& c : cases) {
-        GeoZone z;
-        for (const Points& p : c.polys) {
-            addPoly(z, p);
-        }
-        EXPECT_EQ(c.expected, z.checkPolys(c.gap)) << c.name;
-    }
+    expectPolyChecks(cases);
 }
 
 TEST(GeoZone, CheckPolysMeasuresOppositeSensesByTheirOutlines)
@@ -462,13 +474,7 @@ TEST(GeoZone, CheckPolysMeasuresOppositeSensesByTheirOutlines)
     };
     // a triangle whose slanted side faces the square's corner
     const Points triangle = {{0, 0}, {1000, 0}, {0, 1000}};
-    struct Case {
-        const char* name;
-        std::vector<Points> polys;
-        uint32_t gap;
-        GeoPolyCheck expected;
-    };
-    const Case cases[] = {
+    const PolyCheckCase cases[] = {
         {"4000 from both arms", {ell, cwSquare(5000, 5000, 1000)}, 50, GEO_POLYS_OK},
         {"a pitch from the lower arm", {ell, cwSquare(5000, 1050, 1000)}, 50,
          GEO_POLYS_OPPOSITE_SENSE},
@@ -489,11 +495,5 @@ TEST(GeoZone, CheckPolysMeasuresOppositeSensesByTheirOutlines)
         {"past a slanted side, within the gap", {triangle, cwSquare(625, 625, 100)},
          125, GEO_POLYS_OPPOSITE_SENSE},
     };
-    for (const Case& c : cases) {
-        GeoZone z;
-        for (const Points& p : c.polys) {
-            addPoly(z, p);
-        }
-        EXPECT_EQ(c.expected, z.checkPolys(c.gap)) << c.name;
-    }
+    expectPolyChecks(cases);
 }

@@ -59,17 +59,6 @@ std::string plate(int n)
     return os.str();
 }
 
-// An L with a slanted outer corner, its arm on M2 through two vias, and a
-// pad of its own sheet resistance on the lower arm.
-const char* const BEND =
-    "M1 (0,0)(3000,0)(4000,1000)(4000,5000)(3300,5000)(3300,700)(0,700)\n"
-    "M1 sheet_r 0.02 (1000,700)(1500,700)(1500,1200)(1000,1200)\n"
-    "M2 (3300,4600)(3700,4600)(3700,9000)(3300,9000)\n"
-    "V1 (3400,4700)(3500,4700)(3500,4800)(3400,4800)\n"
-    "V1 (3550,4700)(3650,4700)(3650,4800)(3550,4800)\n"
-    "PORT M1 (0,0)(0,700)\n"
-    "PORT M2 (3300,9000)(3700,9000)\n";
-
 std::string hex(double g)
 {
     char buf[64];
@@ -97,8 +86,8 @@ TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
         {"via field 8 by 8 at 8 cells", TECH_VIA_FIELD, viaField(8), false, 8, 25.0, "0x1.017a6d7f44474p-1"},
         {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.14812e80059f2p-1"},
         {"plate coarsened", TECH_ONE, plate(10), false, 32, 25.0, "0x1.8c15c22aa1424p+1"},
-        {"bend at 85 degrees", TECH_TABLE, BEND, false, 32, 85.0, "0x1.04780fbaf8c4ep-2"},
-        {"bend at 4 cells", TECH_TABLE, BEND, false, 4, 25.0, "0x1.3466ffb79a1c6p-2"},
+        {"bend at 85 degrees", TECH_TABLE, NET_BEND, false, 32, 85.0, "0x1.04780fbaf8c4ep-2"},
+        {"bend at 4 cells", TECH_TABLE, NET_BEND, false, 4, 25.0, "0x1.3466ffb79a1c6p-2"},
         {"example wire", "examples/tech.txt", "examples/wire.txt", true, 32, 25.0, "0x1.fffffep-1"},
         {"example ell", "examples/tech.txt", "examples/ell.txt", true, 32, 25.0, "0x1.15a2a31c02f32p-1"},
         {"example via", "examples/tech.txt", "examples/via.txt", true, 32, 25.0, "0x1.5e78d9b50f4f7p-3"},

@@ -61,14 +61,7 @@ std::string scaledTech(int scale)
 
 std::string scaledBend(int scale)
 {
-    const std::string bend =
-        "M1 (0,0)(3000,0)(4000,1000)(4000,5000)(3300,5000)(3300,700)(0,700)\n"
-        "M1 sheet_r 0.02 (1000,700)(1500,700)(1500,1200)(1000,1200)\n"
-        "M2 (3300,4600)(3700,4600)(3700,9000)(3300,9000)\n"
-        "V1 (3400,4700)(3500,4700)(3500,4800)(3400,4800)\n"
-        "V1 (3550,4700)(3650,4700)(3650,4800)(3550,4800)\n"
-        "PORT M1 (0,0)(0,700)\n"
-        "PORT M2 (3300,9000)(3700,9000)\n";
+    const std::string bend = NET_BEND;
     // every coordinate follows an opening parenthesis or a comma
     std::string out;
     for (size_t i = 0; i < bend.size();) {

@@ -23,6 +23,18 @@ constexpr const char* TECH_VIA_FIELD =
     "metal name:M2 sheet_r:0.04 thickness:800 diel:3.9 min_width:200 min_space:200\n"
     "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
 
+// An L on M1 with a slanted outer corner, its upper arm continued on M2
+// through two via cuts, and a pad of its own sheet resistance on the lower
+// arm; ports across the M1 arm end and the M2 end.
+constexpr const char* NET_BEND =
+    "M1 (0,0)(3000,0)(4000,1000)(4000,5000)(3300,5000)(3300,700)(0,700)\n"
+    "M1 sheet_r 0.02 (1000,700)(1500,700)(1500,1200)(1000,1200)\n"
+    "M2 (3300,4600)(3700,4600)(3700,9000)(3300,9000)\n"
+    "V1 (3400,4700)(3500,4700)(3500,4800)(3400,4800)\n"
+    "V1 (3550,4700)(3650,4700)(3650,4800)(3550,4800)\n"
+    "PORT M1 (0,0)(0,700)\n"
+    "PORT M2 (3300,9000)(3700,9000)\n";
+
 // k lines 100 wide on M1 and k lines 200 wide on M2, 400 apart, with a via
 // of 100 by 100 at every crossing; one port at the left end of the first M1
 // line, one at the top end of the last M2 line. Every via zone brings a
