@@ -16,7 +16,7 @@ double blockMark = 0.0;
 } // namespace
 
 FdmBcm::FdmBcm(const FdmInfo& info)
-    : clotMap_(nullptr), localMap_(nullptr), blocks_(nullptr),
+    : clotMap_(nullptr), rowCounts_(nullptr), localMap_(nullptr), blocks_(nullptr),
       edgeAdjs_(), viaClot_(0), portClot_(0), nx_(info.getNx()),
       nn_(info.getNn()), numClot_(0), nxy_(info.getNxy()), maxGroup_(0),
       order_(nullptr)
@@ -37,8 +37,9 @@ FdmBcm::FdmBcm(const FdmInfo& info)
     for (vuint32 i = numEdge; i < viaClot_; ++i) {
         matrix_.initClot(i, 1);
     }
+    // via clots track their rows: most of their nodes lie under no cut
     for (vuint32 i = viaClot_; i < portClot_; ++i) {
-        matrix_.initClot(i, nxy_);
+        matrix_.initClot(i, nxy_, true);
     }
     matrix_.initClot(portClot_, 1);
     matrix_.initClot(portClot_ + 1, 1);
@@ -71,6 +72,7 @@ FdmBcm::FdmBcm(const FdmInfo& info)
     uint32 r = 10 + maxGroup_;
     assert(r < MAX16 && "local clot indices are 16-bit");
     clotMap_ = new vuint32[r]();
+    rowCounts_ = new vuint32[r]();
     blocks_ = new double*[r * r]();
     localMap_ = new vpair16[nn_ + 2 + maxGroup_ * nxy_]();
     initBasic();
@@ -79,6 +81,7 @@ FdmBcm::FdmBcm(const FdmInfo& info)
 FdmBcm::~FdmBcm()
 {
     delete[] clotMap_;
+    delete[] rowCounts_;
     delete[] localMap_;
     delete[] blocks_;
 }
@@ -154,7 +157,12 @@ void FdmBcm::import(const MatSparse& sparse)
     double** blocks = blocks_;
     uint32 numClot = numClot_;
 
-    // mark every clot pair that receives a coupling
+    // mark every clot pair that receives a coupling; count the rows of
+    // every clot that receive one
+    vuint32* rowCounts = rowCounts_;
+    for (vuint32 a = 0; a < numClot; ++a) {
+        rowCounts[a] = 0;
+    }
     for (vuint32 i = 0; i < numRow; ++i) {
         const MatRow& row = sparse.getRow(i);
         uint32 len = row.size();
@@ -163,6 +171,7 @@ void FdmBcm::import(const MatSparse& sparse)
         }
         uint32 a = localMap[i].first;
         assert(a != MAX16 && "interior grid nodes are eliminated before import");
+        ++rowCounts[a];
         const vpairf* e = row.getData();
         for (vuint32 l = 0; l < len; ++l) {
             uint32 b = localMap[e[l].first].first;
@@ -172,6 +181,7 @@ void FdmBcm::import(const MatSparse& sparse)
     }
 
     setBlocks();
+    prefaultVia();
 
     // add every coupling at its place: row r of clot a, column s of clot b
     for (vuint32 i = 0; i < numRow; ++i) {
@@ -183,6 +193,7 @@ void FdmBcm::import(const MatSparse& sparse)
         uint32 a = localMap[i].first;
         uint32 r = localMap[i].second;
         double* const* blockRow = blocks + a * numClot; // blocks of clot a
+        matrix_.markRow(clotMap_[a], r);
         const vpairf* e = row.getData();
         for (vuint32 l = 0; l < len; ++l) {
             pair16 cs = localMap[e[l].first];
@@ -211,6 +222,25 @@ void FdmBcm::setBlocks()
             }
         }
         matrix_.clearMap();
+    }
+}
+
+void FdmBcm::prefaultVia()
+{
+    // a via clot whose rows this zone writes in good part has its large
+    // blocks faulted in whole: fewer, larger faults than one per page
+    uint32 numClot = numClot_;
+    for (vuint32 a = 10; a < numClot; ++a) {
+        if (rowCounts_[a] * VIA_DENSE < nxy_) {
+            continue;
+        }
+        uint32 n = matrix_.getClotSize(clotMap_[a]);
+        double* const* blockRow = blocks_ + a * numClot;
+        for (vuint32 b = 0; b < numClot; ++b) {
+            if (blockRow[b] != nullptr) {
+                MatBlock::prefault(blockRow[b], n, matrix_.getClotSize(clotMap_[b]));
+            }
+        }
     }
 }
 
@@ -320,8 +350,8 @@ void FdmBcm::dropFloating()
         double* self = matrix_.accessSelf(matrix_.getClot(c));
         const BsVector<MatNbr>& nbrs = matrix_.getNbrs(c);
         for (vuint32 r = 0; r < n; ++r) {
-            if (reached[offset[c] + r] != 0) {
-                continue;
+            if (reached[offset[c] + r] != 0 || !matrix_.mayHoldRow(c, r)) {
+                continue; // reached, or never written and already zero
             }
             double* row = self + r * ceil2(n);
             for (vuint32 k = 0; k < n; ++k) {

@@ -9,15 +9,22 @@
 // clots and eliminates the via, edge and corner clots in a fixed order;
 // getPortCoeff() then reads the conductance left between the port clots.
 //
+// A via clot has a node for every cell of its zone, but only the cells
+// under a cut carry couplings: its rows are tracked, so that the rows left
+// empty take neither memory nor time. A zone that writes at least
+// 1 / VIA_DENSE of a via clot's rows has that clot's blocks faulted in whole
+// instead of page by page.
+//
 // Local clots of one metal zone: 0..3 its edge clots (-x, +x, -y, +y),
 // 4..7 its corner clots ((0,0), (nx,0), (0,nx), (nx,nx)), 8 and 9 the two
 // port clots, 10 + k the via clot of the zone's via group k.
 //
 // Workspace, allocated once for the largest zone the model holds, with
 // G = max(2 * maxRate^2, the most via groups any metal zone has) and
-// R = 10 + G: R clot numbers, R * R block pointers and nn + 2 + G * nxy
-// node map entries. reduct() takes, for the time of the call, one offset
-// per clot and one mark and one queue entry per node of the net.
+// R = 10 + G: R clot numbers, R row counts, R * R block pointers and
+// nn + 2 + G * nxy node map entries. reduct() takes, for the time of the
+// call, one offset per clot and one mark and one queue entry per node of
+// the net.
 #ifndef FDM_FDMBCM_H
 #define FDM_FDMBCM_H
 
@@ -90,10 +97,16 @@ private:
     // of conductor that touches nothing leading to a port would otherwise
     // leave a singular block behind and turn the result into NaN.
     void dropFloating();
+    // Faults in whole the blocks this zone writes of every via clot that
+    // receives couplings in at least 1 / VIA_DENSE of its rows.
+    void prefaultVia();
     // Eliminates one clot of the reduction (and records it in order_).
     void eliminateClot(uint32 clot);
 
+    static const uint32_t VIA_DENSE = 8;
+
     vuint32* clotMap_;      // R entries: local clot -> global clot
+    vuint32* rowCounts_;    // R entries: rows of the local clot in this zone
     vpair16* localMap_;     // per zone node: (local clot, index in clot)
     double** blocks_;       // R * R, stride numClot_: block of i toward j
     FdmClot nbrClots_;      // numbering of the edge and corner clots

@@ -5,6 +5,7 @@
 
 #include <cassert>
 
+#include "base/BsArray.h"
 #include "base/BsType.h"
 #include "base/BsVector.h"
 
@@ -30,7 +31,8 @@ public:
 // One clot of the block matrix: its self block over its n_ live nodes
 // (n_ x ceil2(n_) doubles) and its neighbours in the order they were added.
 // Only the block matrix reaches the fields; n_ is 0 once the clot has been
-// emptied by compaction or eliminated.
+// emptied by compaction or eliminated. A clot may track its rows until it
+// is compacted: a row never marked is +0.0 in every block of the clot.
 class MatClot {
 public:
     MatClot() : nbrs_(16), self_(nullptr), n_(0) {}
@@ -61,7 +63,22 @@ private:
         nbrs_.remove(i);
     }
 
+    // Whether row r may hold a non-zero in any block of the clot: always
+    // for a clot whose rows are not tracked.
+    bool mayHoldRow(uint32 r) const { return written_.size() == 0 || written_[r] != 0; }
+    // Whether any of the rows first .. last (inclusive) may hold a non-zero.
+    bool mayHoldRows(uint32 first, uint32 last) const
+    {
+        for (vuint32 r = first; r <= last; ++r) {
+            if (mayHoldRow(r)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     BsVector<MatNbr> nbrs_;
+    BsArray<unsigned char> written_; // tracked rows: 1 once written; else empty
     double* self_;
     vuint32 n_;
 };

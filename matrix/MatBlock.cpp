@@ -20,9 +20,8 @@ double* MatBlock::accessMutual(MatClot& clot, uint32 i1)
     if (t != MAX16) {
         return clot.nbrs_[t].block_;
     }
-    uint32 size = clot.n_ * ceil2(clots_[i1].n_);
     // a zeroed block; fresh arena storage needs no clearing
-    double* block = data_.allocateZero(size);
+    double* block = allocateBlock(clot, clots_[i1].n_);
     clot.nbrs_.append() = MatNbr(i1, block);
     return block;
 }
@@ -34,8 +33,12 @@ void MatBlock::calcDiag(uint32 iClot)
     uint32 s = ceil2(n);
     double* self = clot.self_;
 
-    // d_self = ((0 - S[r][0]) - S[r][1]) - ..., the zeroed diagonal adding 0
+    // d_self = ((0 - S[r][0]) - S[r][1]) - ..., the zeroed diagonal adding 0;
+    // a row never written stays +0.0 throughout and is passed over
     for (vuint32 r = 0; r < n; ++r) {
+        if (!clot.mayHoldRow(r)) {
+            continue;
+        }
         double* row = self + r * s;
         row[r] = 0.0;
         double d = 0.0;
@@ -52,6 +55,9 @@ void MatBlock::calcDiag(uint32 iClot)
         uint32 m = clots_[nbr->id_].n_;
         uint32 t = ceil2(m);
         for (vuint32 r = 0; r < n; ++r) {
+            if (!clot.mayHoldRow(r)) {
+                continue;
+            }
             const double* row = nbr->block_ + r * t;
             double sum = 0.0;
             for (vuint32 k = 0; k < m; ++k) {
@@ -81,10 +87,11 @@ void MatBlock::compact(uint32 iClot)
     }
     vuint32 b = 0;
     for (vuint32 r = 0; r < n; ++r) {
-        if (self[r * s + r] < 0.0) {
+        if (clot.mayHoldRow(r) && self[r * s + r] < 0.0) {
             map[b++] = r;
         }
     }
+    clot.written_.setSize(0); // the rows kept are all live from here on
 
     if (b == n) {
         return;
@@ -130,10 +137,17 @@ void MatBlock::compactMutual(const uint32* map, uint32 iClot, uint32 nv)
             }
         }
 
-        // the columns of the block back, narrowing its stride in place
-        double* mutual = clots_[nbr->id_].accessMutual(iClot);
+        // the columns of the block back, narrowing its stride in place; a
+        // row of the neighbour never written is passed over when the old
+        // rows under its new place were never written either (all zero)
+        const MatClot& other = clots_[nbr->id_];
+        double* mutual = other.accessMutual(iClot);
         assert(mutual);
         for (vuint32 r = 0; r < m; ++r) {
+            if (!other.mayHoldRow(r) &&
+                !other.mayHoldRows(r * sNew / sOld, (r * sNew + nv - 1) / sOld)) {
+                continue;
+            }
             double* dest = mutual + r * sNew;
             const double* src = mutual + r * sOld;
             for (vuint32 k = 0; k < nv; ++k) {

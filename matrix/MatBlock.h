@@ -13,6 +13,14 @@
 // the returned blocks; compact every clot but the port clots; eliminate in
 // the solver's order; read the port blocks through getNbrs.
 //
+// A clot of many nodes of which few carry couplings (a via clot covers every
+// cell of its zone, the cuts only some) may track its rows: the filler marks
+// every row before it adds into it, and until the clot is compacted the
+// passes over its rows skip the rows never marked, which are zero. Its
+// blocks of LAZY_BLOCK doubles or more come from mappings that take memory
+// only where written; prefault() faults one in whole when most of it will
+// be written after all.
+//
 // Workspace: map_ packs one clot's neighbour list for the duration of one
 // fill bracket or one elimination step.
 #ifndef MATRIX_MATBLOCK_H
@@ -43,15 +51,47 @@ public:
     }
 
     // Gives clot i its n nodes and a zeroed n x ceil2(n) self block; i must
-    // be a clot and n positive.
-    void initClot(uint32 i, uint32 n)
+    // be a clot and n positive. With trackRows, every row starts unmarked
+    // and the filler must markRow each row before adding into it.
+    void initClot(uint32 i, uint32 n, bool trackRows = false)
     {
         assert(i < numClot_ && n > 0);
         MatClot& clot = clots_[i];
         clot.n_ = n;
-        uint32 size = n * ceil2(n);
-        clot.self_ = data_.allocateZero(size);
+        if (trackRows) {
+            clot.written_.setSize(n);
+            clot.written_.init(0);
+        }
+        clot.self_ = allocateBlock(clot, n);
     }
+
+    // Marks row r of clot i as written: to be called before anything is
+    // added into the row, in any block of the clot. No effect on a clot
+    // that does not track its rows.
+    void markRow(uint32 i, uint32 r)
+    {
+        MatClot& clot = clots_[i];
+        if (clot.written_.size() != 0) {
+            clot.written_[r] = 1;
+        }
+    }
+    // Whether row r of clot i may hold a non-zero: false only for a row of
+    // a tracked clot never marked.
+    bool mayHoldRow(uint32 i, uint32 r) const { return clots_[i].mayHoldRow(r); }
+
+    // Faults in whole a block of rows x ceil2(cols) doubles of a tracked
+    // clot, when the filler knows that most of its rows will be written;
+    // values already added stay. No effect on a block below LAZY_BLOCK.
+    static void prefault(double* block, uint32 rows, uint32 cols)
+    {
+        uint32 size = rows * ceil2(cols);
+        if (size >= LAZY_BLOCK) {
+            MatMem::populate(block, size);
+        }
+    }
+
+    // Doubles from which a block of a tracked clot is served lazily: 2 MiB.
+    static const uint32_t LAZY_BLOCK = 262144;
 
     // Opens a fill bracket: packs the clot's neighbour list so that
     // accessMutual finds positions in one lookup.
@@ -85,6 +125,17 @@ private:
 
     MatBlock(const MatBlock&);
     MatBlock& operator=(const MatBlock&);
+
+    // A zeroed block of clot.n_ x ceil2(cols) doubles for the clot, lazily
+    // mapped when the clot tracks its rows and the block is large.
+    double* allocateBlock(const MatClot& clot, uint32 cols)
+    {
+        uint32 size = clot.n_ * ceil2(cols);
+        if (clot.written_.size() != 0 && size >= LAZY_BLOCK) {
+            return data_.allocateLazy(size);
+        }
+        return data_.allocateZero(size);
+    }
 
     void calcDiag(uint32 iClot);
     void clear(uint32 iClot);

@@ -21,6 +21,13 @@
 //
 // A mapped page is zero-filled by the system and no double of the arena is
 // handed out twice, so allocateZero() need not clear a block cut from one.
+//
+// allocateLazy() serves a large block most of whose rows may stay zero (the
+// block matrix knows which): a mapping of its own, not faulted in and kept
+// from huge pages, so that only the small pages actually written take
+// memory.
+// populate() faults such a block in whole, with huge pages where granted,
+// once the caller knows that most of it will be written.
 #ifndef MATRIX_MATMEM_H
 #define MATRIX_MATMEM_H
 
@@ -98,6 +105,34 @@ public:
             MatSse::init(block, block + n, 0.0);
         }
         return block;
+    }
+
+    // A block of n doubles, all +0.0, on a mapping of its own that takes
+    // memory only where it is written; n must be positive. Where the system
+    // refuses the mapping, array new serves the block and it is cleared.
+    double* allocateLazy(uint32 n)
+    {
+        MatPage page = takePage(n);
+        pages_.append() = page;
+        if (page.mapped_ == 0) {
+            MatSse::init(page.start_, page.start_ + n, 0.0);
+            return page.start_;
+        }
+#ifdef MADV_NOHUGEPAGE
+        // where huge pages are the default, one written double would
+        // otherwise take 2 MiB
+        madvise(page.start_, page.mapped_, MADV_NOHUGEPAGE);
+#endif
+        return page.start_;
+    }
+
+    // Faults in the n doubles of a block from allocateLazy, advised for
+    // huge pages; values already written stay. Where the system refuses,
+    // nothing changes and the block goes on faulting in as written.
+    static void populate(double* block, uint32 n)
+    {
+        adviseHuge(block, block + n);
+        prefault(block, block + n);
     }
 
 private:

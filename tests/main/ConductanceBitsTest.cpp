@@ -11,8 +11,9 @@
 // The nets cover the roads a run can take: a long one-metal wire and a
 // plate over many zones, a bend with a slanted edge, a polygon with its own
 // sheet resistance and a temperature table, two metals joined by a field
-// of vias at 32 and at 8 cells per zone side, a net that the division
-// coarsens, and the sample nets of examples/.
+// of vias at 32 and at 8 cells per zone side (few cells of each via zone
+// under a cut), two plates joined by cuts under a quarter of their cells,
+// a net that the division coarsens, and the sample nets of examples/.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -59,6 +60,26 @@ std::string plate(int n)
     return os.str();
 }
 
+// Two square plates of side n zones, one on each metal, joined by a cut of
+// 100 by 100 every 200 in both directions; a port across the left side of
+// the lower plate and one across the right side of the upper plate.
+std::string viaPlate(int n)
+{
+    const int side = n * 1600;
+    std::ostringstream os;
+    os << "M1 (0,0)(" << side << ",0)(" << side << "," << side << ")(0," << side << ")\n"
+       << "M2 (0,0)(" << side << ",0)(" << side << "," << side << ")(0," << side << ")\n";
+    for (int y = 50; y < side; y += 200) {
+        for (int x = 50; x < side; x += 200) {
+            os << "V1 (" << x << "," << y << ")(" << x + 100 << "," << y << ")(" << x + 100
+               << "," << y + 100 << ")(" << x << "," << y + 100 << ")\n";
+        }
+    }
+    os << "PORT M1 (0,0)(0," << side << ")\n"
+       << "PORT M2 (" << side << ",0)(" << side << "," << side << ")\n";
+    return os.str();
+}
+
 std::string hex(double g)
 {
     char buf[64];
@@ -84,6 +105,7 @@ TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
         {"plate at 16 cells", TECH_ONE, plate(2), false, 16, 25.0, "0x1.8adc02d9d6044p+2"},
         {"via field 8 by 8", TECH_VIA_FIELD, viaField(8), false, 32, 25.0, "0x1.017a6d7f44ea2p-1"},
         {"via field 8 by 8 at 8 cells", TECH_VIA_FIELD, viaField(8), false, 8, 25.0, "0x1.017a6d7f44474p-1"},
+        {"via plate 2 by 2", TECH_VIA_FIELD, viaPlate(2), false, 32, 25.0, "0x1.2c6bea96c6827p+4"},
         {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.14812e80059f2p-1"},
         {"plate coarsened", TECH_ONE, plate(10), false, 32, 25.0, "0x1.8c15c22aa1424p+1"},
         {"bend at 85 degrees", TECH_TABLE, NET_BEND, false, 32, 85.0, "0x1.04780fbaf8c4ep-2"},

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "matrix/MatBlock.h"
+#include "tests/matrix/ResidentPages.h"
 
 // Reaches the private step that no public call can reach with an empty clot.
 class MatBlockTestPeer {
@@ -125,7 +127,117 @@ void denseEliminate(std::vector<double>& m, uint32_t total, uint32_t from, uint3
     }
 }
 
+// Two large clots (600 nodes, blocks of 2.9 MB) of which only the listed
+// rows carry couplings, a small clot and a single node: every live node is
+// coupled to every other. With track, the large clots track their rows and
+// every row is marked before anything is added into it. Row 50 of clot 1
+// is marked but receives only zeros.
+const uint32_t SPARSE_SIZES[] = {600, 600, 7, 1};
+const std::vector<uint32_t> SPARSE_ROWS[] = {
+    {3, 4, 40, 41, 300, 599}, {0, 1, 2, 50, 100, 598}, {0, 1, 2, 3, 4, 5, 6}, {0}};
+
+void fillSparse(MatBlock& mb, bool track)
+{
+    mb.init(4);
+    for (uint32_t c = 0; c < 4; ++c) mb.initClot(c, SPARSE_SIZES[c], track && c < 2);
+    for (uint32_t c = 0; c < 4; ++c) {
+        for (uint32_t d = 0; d < 4; ++d) {
+            double* block = openBlock(mb, c, d);
+            const uint32_t t = ceil2(SPARSE_SIZES[d]);
+            for (uint32_t r : SPARSE_ROWS[c]) {
+                mb.markRow(c, r);
+                for (uint32_t k : SPARSE_ROWS[d]) {
+                    const uint32_t u = c * 1000 + r, v = d * 1000 + k;
+                    if (u == v) continue;
+                    const bool empty = (c == 1 && r == 50) || (d == 1 && k == 50);
+                    const uint32_t key = (u * 7 + v * 7) % 11 + (u + v) % 5;
+                    block[r * t + k] += empty ? 0.0 : 0.3 + 0.37 * key;
+                }
+            }
+        }
+    }
+}
+
+// The bits of every real column of every listed block and self block.
+std::vector<uint64_t> matrixBits(MatBlock& mb)
+{
+    std::vector<uint64_t> bits;
+    for (uint32_t i = 0; i < mb.getNumClot(); ++i) {
+        for (uint32_t j = 0; j < mb.getNumClot(); ++j) {
+            Block values = readBlock(mb, i, j);
+            bits.push_back(values.size());
+            for (double v : values) {
+                uint64_t b;
+                std::memcpy(&b, &v, sizeof(b));
+                bits.push_back(b);
+            }
+        }
+    }
+    return bits;
+}
+
 } // namespace
+
+TEST(MatBlock, TrackedRowsGiveTheSameBlocksBitForBitAndMemoryOnlyWhereWritten)
+{
+    // the large tracked blocks hold memory for their written rows only (a
+    // row of 600 doubles lies on at most two small pages), also through
+    // compaction; nothing here reads the blocks whole, which would map
+    // the unwritten pages too
+    {
+        MatBlock lean;
+        fillSparse(lean, true);
+        const double* self0 = lean.accessSelf(lean.getClot(0));
+        const double* toward1 = findBlock(lean, 0, 1);
+        EXPECT_LE(residentPages(self0, 600 * 600), 12);
+        EXPECT_LE(residentPages(toward1, 600 * 600), 12);
+        for (uint32_t c = 0; c < 3; ++c) lean.compact(c);
+        // and the eight pages at the front where the kept rows move to
+        EXPECT_LE(residentPages(self0, 600 * 600), 20);
+        EXPECT_LE(residentPages(toward1, 600 * 600), 20);
+    }
+
+    MatBlock plain, tracked;
+    fillSparse(plain, false);
+    fillSparse(tracked, true);
+    ASSERT_EQ(matrixBits(plain), matrixBits(tracked));
+
+    // compaction of clot 0 narrows the blocks of clot 1 toward it in place:
+    // every unwritten row of clot 1 reads zero afterwards, also where its
+    // new place lies over a written row
+    for (uint32_t c = 0; c < 3; ++c) {
+        plain.compact(c);
+        tracked.compact(c);
+        ASSERT_EQ(matrixBits(plain), matrixBits(tracked)) << "after compacting " << c;
+    }
+    EXPECT_EQ(6u, tracked.getClotSize(0));
+    EXPECT_EQ(5u, tracked.getClotSize(1)); // row 50 dropped
+
+    for (uint32_t c = 0; c < 3; ++c) {
+        plain.eliminate(c);
+        tracked.eliminate(c);
+    }
+    EXPECT_EQ(matrixBits(plain), matrixBits(tracked));
+    EXPECT_TRUE(std::isfinite(tracked.accessSelf(tracked.getClot(3))[0]));
+}
+
+TEST(MatBlock, PrefaultKeepsWhatWasWrittenAndTakesTheWholeBlock)
+{
+    MatBlock mb;
+    mb.init(1);
+    mb.initClot(0, 600, true);
+    double* self = mb.accessSelf(mb.getClot(0));
+    mb.markRow(0, 599);
+    self[599 * 600 + 1] = 4.5;
+    EXPECT_LE(residentPages(self, 600 * 600), 2);
+    MatBlock::prefault(self, 600, 600);
+    const long all = residentPages(self, 600 * 600);
+    EXPECT_TRUE(all <= 2 || all >= 600 * 600 * 8 / sysconf(_SC_PAGESIZE)) << all;
+    EXPECT_EQ(4.5, self[599 * 600 + 1]);
+    EXPECT_EQ(0.0, self[599 * 600]);
+    EXPECT_TRUE(mb.mayHoldRow(0, 599));
+    EXPECT_FALSE(mb.mayHoldRow(0, 598));
+}
 
 TEST(MatBlock, ChainOfSingleNodeClotsCompactsAndEliminates)
 {

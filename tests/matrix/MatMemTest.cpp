@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include "matrix/MatMem.h"
+#include "tests/matrix/ResidentPages.h"
 
 namespace {
 
@@ -96,6 +97,56 @@ TEST(MatMem, ZeroedAndPlainBlocksShareOnePageInOrder)
     EXPECT_EQ(b + 4, mem.allocate(2));
 }
 
+namespace {
+
+// Whether the system faults in a range on request (older kernels refuse).
+bool canPopulate()
+{
+#ifdef MADV_POPULATE_WRITE
+    const size_t bytes = 65536;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    bool done = madvise(p, bytes, MADV_POPULATE_WRITE) == 0;
+    munmap(p, bytes);
+    return done;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+TEST(MatMem, LazyBlockTakesMemoryOnlyWhereWrittenUntilPopulated)
+{
+    MatMem mem;
+    const uint32_t n = 1048576; // 8 MiB, as the self block of a via clot
+    double* block = mem.allocateLazy(n);
+    ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16);
+    EXPECT_EQ(0, residentPages(block, n));
+
+    // two doubles written, far apart: two small pages, whatever the
+    // system's default for huge pages
+    block[5] = 1.0;
+    block[n / 2 + 1] = 2.0;
+    EXPECT_EQ(2, residentPages(block, n));
+
+    // a small block cut after it is not placed inside it
+    double* small = mem.allocateZero(2);
+    EXPECT_TRUE(small + 2 <= block || small >= block + n);
+
+    if (!canPopulate()) {
+        GTEST_SKIP() << "the system does not fault in ranges on request";
+    }
+    MatMem::populate(block, n);
+    const long all = residentPages(block, n);
+    EXPECT_EQ(static_cast<long>(n * sizeof(double) / sysconf(_SC_PAGESIZE)), all);
+    for (uint32_t i = 0; i < n; ++i) {
+        double expect = i == 5 ? 1.0 : i == n / 2 + 1 ? 2.0 : 0.0;
+        ASSERT_EQ(expect, block[i]) << i;
+        ASSERT_FALSE(std::signbit(block[i])) << i;
+    }
+}
+
 // A limit on the address space cannot be set under AddressSanitizer, which
 // reserves terabytes of shadow memory.
 #if defined(__SANITIZE_ADDRESS__)
@@ -160,6 +211,37 @@ TEST(MatMemDeathTest, RefusedMappingIsServedByArrayNew)
     long kib = addressSpaceKiB();
     ASSERT_GT(kib, 0);
     EXPECT_EXIT(serveFromArrayNew(kib), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Checks, in a child whose address space has room for an array of n
+// doubles but not for a mapping of them, that a lazy block still comes
+// (from array new: not on a 2 MiB boundary as a mapping would be) zeroed,
+// aligned and usable, and that populating it changes nothing; exits 0 when
+// all holds.
+void serveLazyFromArrayNew()
+{
+    MatMem mem;
+    const uint32_t n = 262144; // 2 MiB: a mapping needs 4 MiB
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(addressSpaceKiB() + 3 * 1024) * 1024;
+    setrlimit(RLIMIT_AS, &lim);
+    double* block = mem.allocateLazy(n);
+    bool good = reinterpret_cast<uintptr_t>(block) % 16 == 0 &&
+                reinterpret_cast<uintptr_t>(block) % 2097152 != 0;
+    for (uint32_t i = 0; i < n; ++i) good = good && block[i] == 0.0 && !std::signbit(block[i]);
+    block[7] = 3.0;
+    MatMem::populate(block, n);
+    good = good && block[7] == 3.0 && block[n - 1] == 0.0;
+    std::_Exit(good ? 0 : 1);
+}
+
+} // namespace
+
+TEST(MatMemDeathTest, RefusedLazyMappingIsServedByArrayNew)
+{
+    EXPECT_EXIT(serveLazyFromArrayNew(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MatMemDeathTest, RefusedMappingFallsBackToArrayNewAndItsFailureHandler)
