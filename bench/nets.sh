@@ -15,6 +15,10 @@
 #            the upper metal, 400 apart, joined by a via at every crossing;
 #            ports at the left end of the first lower line and at the top
 #            end of the last upper line
+#   vplate N two plates of N x N zones, one on each metal, joined by a cut
+#            every 200 in both directions (a quarter of the cells under a
+#            cut); ports across the left side of the lower plate and the
+#            right side of the upper plate
 #   ell A    a thin L on the lower metal: two arms A micrometres long and 100
 #            wide from a common corner at the origin, its ports across the
 #            two arm ends; all but a sliver of its bounding box is empty, so
@@ -71,6 +75,19 @@ mesh() {  # mesh K > file
   echo "PORT M2 ($x,$span)($(( x + 200 )),$span)"
 }
 
+vplate() {  # vplate N > file
+  local side=$(( $1 * 1600 )) x y
+  echo "M1 (0,0)($side,0)($side,$side)(0,$side)"
+  echo "M2 (0,0)($side,0)($side,$side)(0,$side)"
+  for (( y = 50; y < side; y += 200 )); do
+    for (( x = 50; x < side; x += 200 )); do
+      echo "V1 ($x,$y)($(( x + 100 )),$y)($(( x + 100 )),$(( y + 100 )))($x,$(( y + 100 )))"
+    done
+  done
+  echo "PORT M1 (0,0)(0,$side)"
+  echo "PORT M2 ($side,0)($side,$side)"
+}
+
 ell() {  # ell A > file
   local a=$(( $1 * 1000 ))
   echo "M1 (0,0)($a,0)($a,100)(100,100)(100,$a)(0,$a)"
@@ -120,6 +137,13 @@ for k in 2 4 8 16 24 32 48; do
   read -r secs kib res < <(run "$work/net.txt")
   pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
   printf '%-6s %5d %10d %8s %12s  %8s  %s\n' mesh "$k" $(( 2 * k + k * k )) "$pitch" "$secs" "$kib" "$res"
+done
+for n in 2 4; do
+  vplate "$n" > "$work/net.txt"
+  read -r secs kib res < <(run "$work/net.txt")
+  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
+  printf '%-6s %5d %10d %8s %12s  %8s  %s
+' vplate "$n" $(( 2 + 64 * n * n )) "$pitch" "$secs" "$kib" "$res"
 done
 for a in 2000; do
   ell "$a" > "$work/net.txt"
