@@ -54,6 +54,10 @@ plate() {  # plate N > file
   echo "PORT M1 ($side,0)($side,$side)"
 }
 
+cut() {  # cut X Y: a via cut of 100 x 100 with its lower left corner at (X,Y)
+  echo "V1 ($1,$2)($(( $1 + 100 )),$2)($(( $1 + 100 )),$(( $2 + 100 )))($1,$(( $2 + 100 )))"
+}
+
 mesh() {  # mesh K > file
   local k=$1 span=$(( $1 * 400 )) i j x y
   for (( i = 0; i < k; i++ )); do
@@ -66,8 +70,7 @@ mesh() {  # mesh K > file
   done
   for (( i = 0; i < k; i++ )); do
     for (( j = 0; j < k; j++ )); do
-      x=$(( j * 400 + 50 )); y=$(( i * 400 ))
-      echo "V1 ($x,$y)($(( x + 100 )),$y)($(( x + 100 )),$(( y + 100 )))($x,$(( y + 100 )))"
+      cut $(( j * 400 + 50 )) $(( i * 400 ))
     done
   done
   echo "PORT M1 (0,0)(0,100)"
@@ -81,7 +84,7 @@ vplate() {  # vplate N > file
   echo "M2 (0,0)($side,0)($side,$side)(0,$side)"
   for (( y = 50; y < side; y += 200 )); do
     for (( x = 50; x < side; x += 200 )); do
-      echo "V1 ($x,$y)($(( x + 100 )),$y)($(( x + 100 )),$(( y + 100 )))($x,$(( y + 100 )))"
+      cut "$x" "$y"
     done
   done
   echo "PORT M1 (0,0)(0,$side)"
@@ -119,35 +122,18 @@ run() {
   fi
 }
 
+# row NET SIZE POLYGONS: writes the net, runs it and prints its line
+row() {
+  local secs kib res pitch
+  "$1" "$2" > "$work/net.txt"
+  read -r secs kib res < <(run "$work/net.txt")
+  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
+  printf '%-6s %5d %10d %8s %12s  %8s  %s\n' "$1" "$2" "$3" "$pitch" "$secs" "$kib" "$res"
+}
+
 printf '%-6s %5s %10s %8s %12s  %8s  %s\n' net size polygons "M1 pitch" seconds "peak KiB" result
-for n in 1 2 4 8 16 32 64 96; do
-  wire "$n" > "$work/net.txt"
-  read -r secs kib res < <(run "$work/net.txt")
-  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
-  printf '%-6s %5d %10d %8s %12s  %8s  %s\n' wire "$n" 1 "$pitch" "$secs" "$kib" "$res"
-done
-for n in 3 9; do
-  plate "$n" > "$work/net.txt"
-  read -r secs kib res < <(run "$work/net.txt")
-  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
-  printf '%-6s %5d %10d %8s %12s  %8s  %s\n' plate "$n" 1 "$pitch" "$secs" "$kib" "$res"
-done
-for k in 2 4 8 16 24 32 48; do
-  mesh "$k" > "$work/net.txt"
-  read -r secs kib res < <(run "$work/net.txt")
-  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
-  printf '%-6s %5d %10d %8s %12s  %8s  %s\n' mesh "$k" $(( 2 * k + k * k )) "$pitch" "$secs" "$kib" "$res"
-done
-for n in 2 4; do
-  vplate "$n" > "$work/net.txt"
-  read -r secs kib res < <(run "$work/net.txt")
-  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
-  printf '%-6s %5d %10d %8s %12s  %8s  %s
-' vplate "$n" $(( 2 + 64 * n * n )) "$pitch" "$secs" "$kib" "$res"
-done
-for a in 2000; do
-  ell "$a" > "$work/net.txt"
-  read -r secs kib res < <(run "$work/net.txt")
-  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
-  printf '%-6s %5d %10d %8s %12s  %8s  %s\n' ell "$a" 1 "$pitch" "$secs" "$kib" "$res"
-done
+for n in 1 2 4 8 16 32 64 96; do row wire "$n" 1; done
+for n in 3 9; do row plate "$n" 1; done
+for k in 2 4 8 16 24 32 48; do row mesh "$k" $(( 2 * k + k * k )); done
+for n in 2 4; do row vplate "$n" $(( 2 + 64 * n * n )); done
+for a in 2000; do row ell "$a" 1; done

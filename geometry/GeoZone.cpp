@@ -990,6 +990,20 @@ bool byX0(const SweepBox& a, const SweepBox& b)
     return a.x0 < b.x0;
 }
 
+// Appends the box of every edge of the outline v[0 .. n-1] (closed), each
+// widened by widen on all sides, with the edge's index and side.
+void appendEdges(BsVector<SweepBox>& edges, const GeoPoint* v, uint32 n, int64_t widen,
+                 int side)
+{
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& a = v[i];
+        const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
+        edges.append() = {int64_t(std::min(a.x_, b.x_)) - widen, int64_t(std::max(a.x_, b.x_)) + widen,
+                          int64_t(std::min(a.y_, b.y_)) - widen, int64_t(std::max(a.y_, b.y_)) + widen,
+                          i, side};
+    }
+}
+
 // Sign of (b - a) x (c - a) for points given as 64-bit coordinates, in 128
 // bits, so that corners of a widened box may lie beyond the int range.
 int orient128(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx,
@@ -1064,12 +1078,10 @@ const GeoPolyCheck GeoZone::checkPolys(uint32 gap) const
 
         // edges that cross: sweep the edges by their lowest x
         edges.clear();
+        appendEdges(edges, v, n, 0, 0);
         SweepBox box = {MAX_INT32, MIN_INT32, MAX_INT32, MIN_INT32, g, 0};
         for (vuint32 i = 0; i < n; ++i) {
             const GeoPoint& a = v[i];
-            const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
-            edges.append() = {std::min(a.x_, b.x_), std::max(a.x_, b.x_),
-                              std::min(a.y_, b.y_), std::max(a.y_, b.y_), i, 0};
             box.x0 = std::min<int64_t>(box.x0, a.x_);
             box.x1 = std::max<int64_t>(box.x1, a.x_);
             box.y0 = std::min<int64_t>(box.y0, a.y_);
@@ -1129,19 +1141,8 @@ bool GeoZone::polysNear(uint32 g, uint32 h, uint32 gap) const
 
     // the edges of both, those of g widened by gap, swept by their lowest x
     BsVector<SweepBox> edges(pg.num_ + ph.num_);
-    for (vuint32 i = 0; i < pg.num_; ++i) {
-        const GeoPoint& a = vg[i];
-        const GeoPoint& b = vg[i + 1 < pg.num_ ? i + 1 : 0];
-        edges.append() = {int64_t(std::min(a.x_, b.x_)) - gap, int64_t(std::max(a.x_, b.x_)) + gap,
-                          int64_t(std::min(a.y_, b.y_)) - gap, int64_t(std::max(a.y_, b.y_)) + gap,
-                          i, 0};
-    }
-    for (vuint32 i = 0; i < ph.num_; ++i) {
-        const GeoPoint& a = vh[i];
-        const GeoPoint& b = vh[i + 1 < ph.num_ ? i + 1 : 0];
-        edges.append() = {std::min(a.x_, b.x_), std::max(a.x_, b.x_),
-                          std::min(a.y_, b.y_), std::max(a.y_, b.y_), i, 1};
-    }
+    appendEdges(edges, vg, pg.num_, gap, 0);
+    appendEdges(edges, vh, ph.num_, 0, 1);
     std::sort(edges.access(), edges.accessEnd(), byX0);
     for (vuint32 i = 0; i < edges.size(); ++i) {
         for (vuint32 j = i + 1; j < edges.size() && edges[j].x0 <= edges[i].x1; ++j) {

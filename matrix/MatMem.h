@@ -75,14 +75,10 @@ public:
     double* allocate(uint32 n)
     {
         if (n > PAGE_SIZE) { // too large for any page: a page of its own
-            MatPage page = takePage(n);
-            pages_.append() = page;
-            lastZero_ = page.mapped_ != 0;
-            if (lastZero_) {
-                adviseHuge(page.start_, page.start_ + n);
-                prefault(page.start_, page.start_ + n);
-            }
-            return page.start_;
+            double* block = allocateLazy(n);
+            populate(block, n);
+            lastZero_ = true; // a mapping, or an array cleared
+            return block;
         }
         if (static_cast<size_t>(pageEnd_ - end_) < n) {
             newPage();
