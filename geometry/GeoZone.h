@@ -12,8 +12,8 @@
 // never normalised; flip and copyFlip reverse it.
 //
 // Port fitting (mergePorts, cutPort) joins the segments of one PORT record
-// and moves the ends of every port onto its outermost crossings with the
-// polygon outlines. A port that cannot be fitted is left as it was and the
+// and fits every port to the conductor: onto its outermost crossings with
+// the outlines, or along its line. A port that cannot be fitted is left as it was and the
 // outcome is kept for the caller to report (getPortFit, getUnfitPort).
 //
 // The slab integrals (calcEps, addPortEps) measure the conductivity-weighted
@@ -43,12 +43,9 @@ enum GeoPortFit {
     // The zone holds ports but no polygon: the port is on a layer where the
     // net has no conductor.
     GEO_PORT_NO_POLY,
-    // The port meets no conductor, or touches it at one point only.
-    GEO_PORT_OFF_NET,
-    // The port touches the conductor at one point only while it crosses an
-    // outline once (an end on the outline), is a single point inside the
-    // conductor, or could not be extended to an outline.
-    GEO_PORT_ENDS_INSIDE
+    // The port is one point, or meets the conductor nowhere or in points
+    // only.
+    GEO_PORT_OFF_NET
 };
 
 // Outcome of checking the outlines of a zone (checkPolys).
@@ -110,32 +107,24 @@ public:
     // Joins the segments of one PORT record that lie on exactly one line
     // and overlap or touch; the merged port takes the first one's place.
     void mergePorts();
-    // Fits every port to the polygons: its ends become its outermost
-    // crossings with the outlines (a port with an odd number of crossings
-    // of at least three is first extended along its line), and one
-    // effective length is appended per port. A port without crossings that
-    // lies along a polygon side within the side's length keeps its ends and
-    // gets its own Manhattan length.
-    // A port that the crossings cannot fit (none, a single one, or all at
-    // one point) is measured along its line against the conductor, the
-    // union of the closed polygons (fitAlongLine): it keeps its ends when
-    // it lies wholly in the conductor, inside or along the outline, also
-    // across the joint of abutting polygons; otherwise an end on an outline
-    // stays, an end outside moves onto the conductor, and an end inside is
-    // extended along the line to where the conductor ends. Such a port gets
-    // its own Manhattan length after the fit.
+    // Fits every port to the conductor, the union of the closed polygons
+    // (abutting and overlapping polygons taken together, a joint between
+    // two of them being inside), and appends one effective length per port.
+    // A port drawn across the outline (crossesOutline, with an even number
+    // of crossings) is cut to its outermost crossings with the outlines
+    // and measured from each end to the edge the other end lies on. Every
+    // other port is fitted along its line (fitAlongLine): it keeps its ends
+    // when it lies wholly in the conductor, inside or along the outline;
+    // otherwise an end on the outline stays, an end outside moves onto the
+    // conductor, and an end inside is extended along the line to where the
+    // conductor ends. Such a port gets its own Manhattan length.
     // A port that cannot be fitted keeps its ends, gets its own Manhattan
     // length, and is recorded: getPortFit() then returns why and
     // getUnfitPort() which port (the first such one in port order). Such a
     // zone must not be used further; the caller reports an input error:
-    //   GEO_PORT_NO_POLY      the zone has ports but no polygon,
-    //   GEO_PORT_OFF_NET      no crossing and no end in conductor, or the
-    //                         crossings collapse to a single point,
-    //   GEO_PORT_ENDS_INSIDE  no crossing and an end in conductor, a single
-    //                         crossing, or an extension that found no
-    //                         outline to end on,
-    // in each case only when the port meets the conductor in no more than
-    // one point (or is one point), or three or more crossings found no end.
+    //   GEO_PORT_NO_POLY  the zone has ports but no polygon,
+    //   GEO_PORT_OFF_NET  the port is one point, or meets the conductor
+    //                     nowhere or in points only.
     // A zone without ports is left unchanged (outcome GEO_PORT_FITTED).
     void cutPort();
     // Outcome of the last cutPort(); GEO_PORT_FITTED before any.
@@ -212,32 +201,28 @@ private:
     static void addSeg(double* s, const GeoPoint& p0, const GeoPoint& p1,
                        double py);
 
-    // Extends a port whose crossing list has an odd length (at least 3);
-    // edges holds two points per crossing, the edge it lies on, and is kept
-    // in step. When no polygon holds either of the first two crossings the
-    // lists stay as they are and the result is true. False when the
-    // half-line crosses the chosen outline an even number of times or never
-    // (no end to choose; the lists are then unchanged).
-    bool extendPort(BsVector<GeoPoint>& crosses, BsVector<GeoPoint>& edges);
-    // Far end, on the box of all points, of the half-line from p0 pointing
-    // away from p1.
-    GeoPoint getEndPointOfHalfLine(const GeoPoint& p0, const GeoPoint& p1);
     // Whether p lies inside polygon polyId by the even-odd rule on a ray
     // toward +x; an edge counts when one end lies above p.y and the other
     // at or below it, so points on left and lower sides read inside, points
     // on right and upper sides outside.
     cbool checkInside(const GeoPoint& p, unsigned int polyId) const;
-    // Whether p lies on the outline of polygon polyId (exact integers).
-    bool isOnOutline(const GeoPoint& p, unsigned int polyId) const;
-    // Whether the segment p0-p1 lies on one edge of a polygon, within it.
-    bool isAlongSide(const GeoPoint& p0, const GeoPoint& p1) const;
-    // Why a port without crossings cannot be kept, or GEO_PORT_FITTED.
-    const GeoPortFit classifyUncut(const GeoPort& port) const;
+    // Whether the conductor, the union of the closed polygons, covers a
+    // neighbourhood of p: p lies inside a polygon, or on outlines whose
+    // polygons together surround it (a joint of abutting polygons).
+    // False on the union's outline and outside it. Polygons without area
+    // take no part. Exact integer arithmetic.
+    bool coversAround(const GeoPoint& p) const;
+    // Whether the port is drawn across the outline, so that its outermost
+    // crossings fit it: the conductor lies along a stretch of it, its line
+    // meets every outline on it transversally (no edge along it, no vertex
+    // touching it) and nowhere on a joint or inside an overlap, and neither
+    // end lies inside the conductor. False for a port of one point.
+    bool crossesOutline(const GeoPort& port) const;
     // Fits a port by the runs of conductor along its line (see cutPort);
     // true with the new ends written into port, false with port unchanged
-    // when the port is one point or meets the conductor in at most one
-    // point. Exact integer arithmetic on the line; a crossing with a
-    // slanted edge is rounded as GeoBase::calcLineCross rounds it.
+    // when the port is one point or meets the conductor in points only.
+    // Exact integer arithmetic on the line; a crossing with a slanted edge
+    // becomes the integer point nearest to it.
     bool fitAlongLine(GeoPort& port) const;
     // Whether the outlines of polygons g and h come within gap of each
     // other (larger of the x and y distances), or one lies inside the other.

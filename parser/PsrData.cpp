@@ -153,8 +153,6 @@ void PsrData::mergeCutPorts()
             PsrError::print(PsrError::PORT_LAYER);
         case GEO_PORT_OFF_NET:
             PsrError::print(PsrError::PORT_NOT_ON_NET);
-        case GEO_PORT_ENDS_INSIDE:
-            PsrError::print(PsrError::PORT_INSIDE);
         }
     }
 }

@@ -1,6 +1,7 @@
 // Merging port segments and fitting ports to the conductor outline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -147,7 +148,7 @@ TEST(GeoZonePort, FitsOrRefusesOnePort)
         {"along the top side of a clockwise outline", kRectClockwise,
          makePort(70, 10, 20, 10), GEO_PORT_FITTED, {70, 10, 20, 10}, 50},
         {"a single point inside", kRect, makePort(50, 5, 50, 5),
-         GEO_PORT_ENDS_INSIDE, {50, 5, 50, 5}, 0},
+         GEO_PORT_OFF_NET, {50, 5, 50, 5}, 0},
         {"meets no conductor", kRect, makePort(200, 0, 200, 10),
          GEO_PORT_OFF_NET, {200, 0, 200, 10}, 10},
         {"parallel to a side, outside", kRect, makePort(0, 20, 100, 20),
@@ -227,15 +228,15 @@ TEST(GeoZonePort, FitsPortsAlongTheirLineInsideOrOnTheOutline)
          GEO_PORT_FITTED, {50, 10, 50, 0}, 10},
         {"starts inside, leaves through the right side", {kRect},
          makePort(60, 5, 200, 5), GEO_PORT_FITTED, {0, 5, 100, 5}, 100},
-        // still refused, with the outcome they had
+        // conductor in one point only: not on the net
         {"touches the top side with its end", {kRect}, makePort(50, 10, 50, 20),
-         GEO_PORT_ENDS_INSIDE, {50, 10, 50, 20}, 10},
+         GEO_PORT_OFF_NET, {50, 10, 50, 20}, 10},
         {"continues a side beyond its corner", {kRect}, makePort(0, 10, 0, 20),
-         GEO_PORT_ENDS_INSIDE, {0, 10, 0, 20}, 10},
+         GEO_PORT_OFF_NET, {0, 10, 0, 20}, 10},
         {"touches the joint of two strips from outside", {lower, upper},
          makePort(-10, 5, 0, 5), GEO_PORT_OFF_NET, {-10, 5, 0, 5}, 10},
         {"a single point on a side", {kRect}, makePort(0, 5, 0, 5),
-         GEO_PORT_ENDS_INSIDE, {0, 5, 0, 5}, 0},
+         GEO_PORT_OFF_NET, {0, 5, 0, 5}, 0},
     };
     for (const Case& c : cases) {
         GeoZone z;
@@ -310,38 +311,43 @@ TEST(GeoZonePort, VertexAtPortHeightCountsOnceForTheInsideTest)
 }
 
 // ---------------------------------------------------------------------------
-// Odd crossing counts of three or more
+// Odd crossing counts of three or more: an end inside is extended along the
+// line to where its conductor ends, whatever the order of the crossings
 
-TEST(GeoZonePort, ThreeCrossingsAreExtendedAndMeasuredOnTheirOwnEdges)
+TEST(GeoZonePort, EndsInsideAfterSeveralCrossingsAreExtendedAlongTheLine)
 {
-    GeoZone z;
-    addPoly(z, {{0, 0}, {100, 0}, {100, 10}, {0, 10}});
-    addPoly(z, {{0, 15}, {100, 15}, {100, 20}, {0, 20}});
-    // crosses the lower wire and ends inside the upper one: (50,0), (50,10)
-    // and (50,15); the extension from (50,0) ends on the box at (50,0)
-    // itself, so the outermost crossings stay (50,0) and (50,15)
-    z.addPort(makePort(50, -5, 50, 18));
-    z.cutPort();
-    EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit());
-    EXPECT_EQ((std::vector<int>{50, 0, 50, 15}), ends(z.getPort0()));
-    // each end measured to the edge the other end lies on: 15, not the 5
-    // that the crossing list's stale edge at position 1 would give
-    EXPECT_EQ(15u, z.getMinPortLen(0));
-}
-
-TEST(GeoZonePort, ExtensionWithoutAnOutlineToEndOnIsRefused)
-{
-    GeoZone z;
-    addPoly(z, {{0, 0}, {100, 0}, {100, 10}, {0, 10}});
-    addPoly(z, {{0, 15}, {100, 15}, {100, 20}, {0, 20}});
-    // starts inside the lower wire: (50,10), (50,15), (50,20); the
-    // half-line from (50,15) away from (50,10) crosses the upper wire
-    // twice, leaving no end to choose
-    z.addPort(makePort(50, 2, 50, 25));
-    z.cutPort();
-    EXPECT_EQ(GEO_PORT_ENDS_INSIDE, z.getPortFit());
-    EXPECT_EQ(0u, z.getUnfitPort());
-    EXPECT_EQ((std::vector<int>{50, 2, 50, 25}), ends(z.getPort0()));
+    struct Case {
+        const char* name;
+        GeoPort port;
+        std::vector<int> fitted;
+    };
+    const Case cases[] = {
+        // crosses the lower wire and ends inside the upper one
+        {"ends inside the upper wire", makePort(50, -5, 50, 18), {50, 0, 50, 20}},
+        {"the same drawn downwards", makePort(50, 18, 50, -5), {50, 20, 50, 0}},
+        // starts inside the lower wire and crosses the upper one
+        {"starts inside the lower wire", makePort(50, 2, 50, 25), {50, 0, 50, 20}},
+        // both ends inside, the gap between them crossed
+        {"both ends inside", makePort(50, 2, 50, 18), {50, 0, 50, 20}},
+    };
+    for (bool clockwise : {false, true}) {
+        for (const Case& c : cases) {
+            GeoZone z;
+            Points lower = {{0, 0}, {100, 0}, {100, 10}, {0, 10}};
+            Points upper = {{0, 15}, {100, 15}, {100, 20}, {0, 20}};
+            if (clockwise) {
+                std::reverse(lower.begin(), lower.end());
+                std::reverse(upper.begin(), upper.end());
+            }
+            addPoly(z, lower);
+            addPoly(z, upper);
+            z.addPort(c.port);
+            z.cutPort();
+            EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit()) << c.name << clockwise;
+            EXPECT_EQ(c.fitted, ends(z.getPort0())) << c.name << clockwise;
+            EXPECT_EQ(20u, z.getMinPortLen(0)) << c.name << clockwise;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

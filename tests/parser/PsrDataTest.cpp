@@ -245,8 +245,9 @@ TEST(PsrData, UnfittablePortsAreInputErrors)
         const char* msg;
     } cases[] = {
         {200, 0, 200, 10, true, "-E-: PORT is not on given net."},
-        {50, 5, 50, 5, true, "-E-: PORT ends inside conductor."},
-        {50, 10, 50, 20, true, "-E-: PORT ends inside conductor."},
+        // conductor in one point only
+        {50, 5, 50, 5, true, "-E-: PORT is not on given net."},
+        {50, 10, 50, 20, true, "-E-: PORT is not on given net."},
         {0, 0, 0, 10, false, "-E-: PORT is on a wrong layer."},
     };
     for (const auto& c : cases) {

@@ -269,7 +269,7 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
         {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (200,0)(200,100)\r\n",
          "-E-: PORT is not on given net."},
         {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (50,50)(50,50)\r\n",
-         "-E-: PORT ends inside conductor."},
+         "-E-: PORT is not on given net."},
         {"M1 sheet_r 0 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
          "-E-: Value of sheet_r gives no conductivity."},
         {"M1 sheet_r (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
