@@ -4,9 +4,11 @@
 // Integer work: coordinate differences are 32-bit (wrap-around instead of
 // overflow), products of two differences 64-bit. Double work rounds in the
 // order written, without fused multiply-add; the one single-precision step
-// is the factor of calcEps(e0, e1, w0, w1). Port fitting allocates three
-// short point lists per port (8, 8 and 4 points at first), and a port that
-// is fitted along its line three short lists of places on it (8 each); the
+// is the factor of calcEps(e0, e1, w0, w1). Port fitting allocates two
+// short point lists per port (8 points each at first) and, to scan the
+// port's line, three lists of places on it (8 each at first, growing with
+// the crossings of the line) and, to tell a joint from the outline, one
+// list of directions per end (8 at first, two per outline through it); the
 // check of opposite senses sorts the edges of each pair of polygons it
 // compares; every other operation works in the zone's own storage.
 #include "geometry/GeoZone.h"

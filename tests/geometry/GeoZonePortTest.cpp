@@ -420,3 +420,166 @@ TEST(GeoZonePort, MergedSegmentsFitAsOnePort)
     EXPECT_EQ(10u, z.getMinPortLen(0));
     EXPECT_EQ(100u, z.getPortDist());
 }
+
+// ---------------------------------------------------------------------------
+// One rule in every orientation: the conductor is the union of the
+// polygons, a joint between abutting pieces lies inside it
+
+namespace {
+
+// The net drawn in one of seven ways: as given, mirrored in x or in y,
+// transposed, turned a quarter, with the port written backwards, or with
+// every polygon written in the other sense.
+enum Drawing { AS_GIVEN, MIRROR_X, MIRROR_Y, TRANSPOSED, TURNED, PORT_BACKWARDS, POLYS_REVERSED };
+
+std::pair<int, int> drawn(Drawing d, std::pair<int, int> p)
+{
+    switch (d) {
+    case MIRROR_X:
+        return {-p.first, p.second};
+    case MIRROR_Y:
+        return {p.first, -p.second};
+    case TRANSPOSED:
+        return {p.second, p.first};
+    case TURNED:
+        return {-p.second, p.first};
+    default:
+        return p;
+    }
+}
+
+// The ends of a port as an unordered pair, for comparing fits whose
+// direction follows the crossings' order.
+std::vector<int> unorderedEnds(std::pair<int, int> a, std::pair<int, int> b)
+{
+    if (b < a) {
+        std::swap(a, b);
+    }
+    return {a.first, a.second, b.first, b.second};
+}
+
+} // namespace
+
+TEST(GeoZonePort, PortsFitTheUnionOfThePiecesInEveryOrientation)
+{
+    const Points w = {{0, 0}, {6000, 0}, {6000, 1000}, {0, 1000}};
+    const Points wLeft = {{0, 0}, {2000, 0}, {2000, 1000}, {0, 1000}};
+    const Points wMiddle = {{2000, 0}, {4000, 0}, {4000, 1000}, {2000, 1000}};
+    const Points wRight = {{4000, 0}, {6000, 0}, {6000, 1000}, {4000, 1000}};
+    const Points wRest = {{2000, 0}, {6000, 0}, {6000, 1000}, {2000, 1000}};
+    const Points u = {{0, 0}, {6000, 0}, {6000, 800}, {0, 800},
+                      {0, 600}, {5800, 600}, {5800, 200}, {0, 200}};
+    const Points lowStrip = {{0, 0}, {6000, 0}, {6000, 300}, {0, 300}};
+    const Points highStrip = {{0, 300}, {6000, 300}, {6000, 600}, {0, 600}};
+    const Points upright = {{0, 0}, {1000, 0}, {1000, 6000}, {0, 6000}};
+    const Points triangle = {{2812, 2325}, {1288, 165}, {0, 0}};
+    const Points parallelogram = {{0, 0}, {1000, 0}, {2000, 1000}, {1000, 1000}};
+    const Points overlapA = {{0, 0}, {4000, 0}, {4000, 1000}, {0, 1000}};
+    const Points overlapB = {{3000, 0}, {6000, 0}, {6000, 1000}, {3000, 1000}};
+    typedef std::pair<int, int> Pt;
+    struct Case {
+        const char* name;
+        std::vector<Points> polys;
+        Pt a, b;        // the port as drawn
+        GeoPortFit fit;
+        Pt fa, fb;      // its fitted ends, either way round
+        unsigned int len;
+    };
+    const Case cases[] = {
+        // along the outline over the joints of abutting pieces
+        {"along the bottom of three pieces", {wLeft, wMiddle, wRight}, {1000, 0}, {5000, 0},
+         GEO_PORT_FITTED, {1000, 0}, {5000, 0}, 4000},
+        {"along the left ends of two strips", {lowStrip, highStrip}, {0, 100}, {0, 600},
+         GEO_PORT_FITTED, {0, 100}, {0, 600}, 500},
+        {"along a joint, out through the outline", {wLeft, wRest}, {2000, 400}, {2000, 1500},
+         GEO_PORT_FITTED, {2000, 0}, {2000, 1000}, 1000},
+        {"across the joint between two ends", {wLeft, wRest}, {-100, 500}, {6100, 500},
+         GEO_PORT_FITTED, {0, 500}, {6000, 500}, 6000},
+        {"inside two pieces, across their joint", {wLeft, wRest}, {1000, 500}, {3000, 500},
+         GEO_PORT_FITTED, {1000, 500}, {3000, 500}, 2000},
+        {"across two overlapping pieces", {overlapA, overlapB}, {3500, -100}, {3500, 1100},
+         GEO_PORT_FITTED, {3500, 0}, {3500, 1000}, 1000},
+        // drawn across the outline, clear of the joints: the crossings fit
+        {"across one of three pieces", {wLeft, wMiddle, wRight}, {300, -100}, {300, 1100},
+         GEO_PORT_FITTED, {300, 0}, {300, 1000}, 1000},
+        // odd crossings: an end inside is extended to where its arm ends
+        {"from inside one arm of a U through the other", {u}, {500, 100}, {500, 1000},
+         GEO_PORT_FITTED, {500, 0}, {500, 800}, 800},
+        // a fitted end is the integer point nearest the exact crossing
+        {"nearly level, from inside out", {upright}, {10, 3000}, {2010, 3001},
+         GEO_PORT_FITTED, {0, 3000}, {1000, 3000}, 1000},
+        // along slanted sides: kept as drawn
+        {"along a side of a triangle", {triangle}, {0, 0}, {1288, 165},
+         GEO_PORT_FITTED, {0, 0}, {1288, 165}, 1453},
+        {"along the other side of the triangle", {triangle}, {2812, 2325}, {1288, 165},
+         GEO_PORT_FITTED, {1288, 165}, {2812, 2325}, 3684},
+        {"along a slanted side of a parallelogram", {parallelogram}, {0, 0}, {1000, 1000},
+         GEO_PORT_FITTED, {0, 0}, {1000, 1000}, 2000},
+        // conductor in points only
+        {"in the gap of a U, from arm to arm", {u}, {500, 200}, {500, 600},
+         GEO_PORT_OFF_NET, {500, 200}, {500, 600}, 400},
+        {"touching a corner only", {w}, {-500, -500}, {0, 0},
+         GEO_PORT_OFF_NET, {-500, -500}, {0, 0}, 1000},
+    };
+    const Drawing drawings[] = {AS_GIVEN, MIRROR_X, MIRROR_Y, TRANSPOSED, TURNED,
+                                PORT_BACKWARDS, POLYS_REVERSED};
+    for (const Case& c : cases) {
+        for (Drawing d : drawings) {
+            GeoZone z;
+            for (Points p : c.polys) {
+                for (auto& q : p) {
+                    q = drawn(d, q);
+                }
+                if (d == POLYS_REVERSED) {
+                    std::reverse(p.begin(), p.end());
+                }
+                addPoly(z, p);
+            }
+            Pt a = drawn(d, c.a);
+            Pt b = drawn(d, c.b);
+            if (d == PORT_BACKWARDS) {
+                std::swap(a, b);
+            }
+            z.addPort(makePort(a.first, a.second, b.first, b.second));
+            z.cutPort();
+            const GeoPort& p = z.getPort0();
+            EXPECT_EQ(c.fit, z.getPortFit()) << c.name << ", drawing " << d;
+            EXPECT_EQ(unorderedEnds(drawn(d, c.fa), drawn(d, c.fb)),
+                      unorderedEnds({p.p0_.x_, p.p0_.y_}, {p.p1_.x_, p.p1_.y_}))
+                << c.name << ", drawing " << d;
+            EXPECT_EQ(c.len, z.getMinPortLen(0)) << c.name << ", drawing " << d;
+        }
+    }
+}
+
+// Ports whose boxes meet are apart by the distance of their segments, the
+// larger of the x and y distances, rounded down; boxes apart keep the gap
+// between the boxes.
+TEST(GeoZonePort, PortDistanceIsMeasuredBetweenSegmentsWhereTheBoxesMeet)
+{
+    struct Case {
+        const char* name;
+        GeoPort a, b;
+        uint32 dist;
+    };
+    const Case cases[] = {
+        {"slanted sides of a parallelogram", makePort(0, 0, 1000, 1000, 0),
+         makePort(1000, 0, 2000, 1000, 1), 500},
+        {"parallel slants, one box inside the other", makePort(0, 0, 1000, 1000, 0),
+         makePort(600, 0, 1000, 400, 1), 300},
+        {"a slant and a level segment below its end", makePort(0, 0, 1000, 1000, 0),
+         makePort(999, 0, 1000, 0, 1), 499},
+        {"crossing", makePort(0, 0, 1000, 1000, 0), makePort(0, 1000, 1000, 0, 1), 0},
+        {"sharing an end", makePort(0, 0, 1288, 165, 0), makePort(2812, 2325, 1288, 165, 1), 0},
+        {"one ending on the other", makePort(0, 0, 1000, 0, 0), makePort(500, 0, 500, 700, 1), 0},
+        {"level, boxes apart", makePort(0, 0, 1000, 0, 0), makePort(1200, 300, 1500, 300, 1), 300},
+        {"slants whose boxes are apart", makePort(0, 0, 1000, 1000, 0),
+         makePort(1100, 0, 2100, 1000, 1), 100},
+    };
+    for (const Case& c : cases) {
+        GeoZone z;
+        z.addPort(c.a);
+        z.addPort(c.b);
+        EXPECT_EQ(c.dist, z.getPortDist()) << c.name;
+    }
+}

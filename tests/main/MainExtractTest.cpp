@@ -670,6 +670,91 @@ TEST_F(MainExtractTest, PortsAlongTheOutlineInsideOrAcrossAJointGiveTheirResista
     }
 }
 
+// Ports on nets drawn as abutting pieces or at a slant print one line
+// however the net is drawn: mirrored, transposed, turned, with its port
+// segments written backwards or its polygons in the other sense. The pieces
+// print what the same conductor drawn as one polygon prints (checked by
+// hand where the field is uniform: 0.4 = 0.1 * 4000 / 1000 across the full
+// end; 0.3 = 0.1 * 3000 / 1000 for the nearly level port; 1.40047 is what
+// the U prints with its port drawn across both arms, (500,0)(500,800)). The
+// parallelogram with its ports on its slanted sides approaches 0.0639 as
+// the pitch shrinks (0.0635864, 0.0638114 and 0.0639179 at 50, 25 and 10).
+TEST_F(MainExtractTest, PortsOnPiecesAndSlantsGiveOneResultInEveryDrawing)
+{
+    typedef std::pair<int, int> Pt;
+    typedef std::vector<Pt> Points;
+    struct Row {
+        const char* name;
+        std::vector<Points> polys;
+        std::vector<Points> ports;
+        const char* out;
+    };
+    const Points wLeft = {{0, 0}, {2000, 0}, {2000, 1000}, {0, 1000}};
+    const Points wMiddle = {{2000, 0}, {4000, 0}, {4000, 1000}, {2000, 1000}};
+    const Points wRight = {{4000, 0}, {6000, 0}, {6000, 1000}, {4000, 1000}};
+    const Points wRest = {{2000, 0}, {6000, 0}, {6000, 1000}, {2000, 1000}};
+    const Points w = {{0, 0}, {6000, 0}, {6000, 1000}, {0, 1000}};
+    const Points u = {{0, 0}, {6000, 0}, {6000, 800}, {0, 800},
+                      {0, 600}, {5800, 600}, {5800, 200}, {0, 200}};
+    const Points wEnd = {{6000, 0}, {6000, 1000}};
+    const Points uEnd = {{5800, 400}, {6000, 400}};
+    const Row rows[] = {
+        {"along the bottom of three pieces", {wLeft, wMiddle, wRight},
+         {{{1000, 0}, {5000, 0}}, wEnd}, "res=0.142359\n"},
+        {"along the ends of two strips",
+         {{{0, 0}, {6000, 0}, {6000, 300}, {0, 300}}, {{0, 300}, {6000, 300}, {6000, 600}, {0, 600}}},
+         {{{0, 100}, {0, 600}}, {{6000, 0}, {6000, 600}}}, "res=1.00146\n"},
+        {"from a joint out through the outline", {wLeft, wRest},
+         {{{2000, 400}, {2000, 1500}}, wEnd}, "res=0.4\n"},
+        {"from inside one arm of a U through the other", {u},
+         {{{500, 100}, {500, 1000}}, uEnd}, "res=1.40047\n"},
+        {"nearly level, from inside out", {{{0, 0}, {1000, 0}, {1000, 6000}, {0, 6000}}},
+         {{{10, 3000}, {2010, 3001}}, {{0, 6000}, {1000, 6000}}}, "res=0.3\n"},
+        {"slanted sides of a parallelogram", {{{0, 0}, {1000, 0}, {2000, 1000}, {1000, 1000}}},
+         {{{0, 0}, {1000, 1000}}, {{1000, 0}, {2000, 1000}}}, "res=0.0635864\n"},
+        {"in the gap of a U", {u}, {{{500, 200}, {500, 600}}, uEnd},
+         "-E-: PORT is not on given net.\n"},
+        {"touching a corner only", {w}, {{{-500, -500}, {0, 0}}, wEnd},
+         "-E-: PORT is not on given net.\n"},
+        {"two sides of a triangle", {{{2812, 2325}, {1288, 165}, {0, 0}}},
+         {{{0, 0}, {1288, 165}}, {{2812, 2325}, {1288, 165}}},
+         "-E-: PORT segments touch or overlap, no grid pitch can separate them.\n"},
+    };
+    const char* const tech =
+        "dbu:1000\n"
+        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+        "metal name:M2 sheet_r:0.05 thickness:800 diel:3.9 min_width:100 min_space:100\n"
+        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+    // as drawn, mirrored in x, mirrored in y, transposed, turned a quarter,
+    // port segments backwards, polygons in the other sense
+    auto place = [](int mode, const Pt& p) {
+        const int px[] = {p.first, -p.first, p.first, p.second, -p.second, p.first, p.first};
+        const int py[] = {p.second, p.second, -p.second, p.first, p.first, p.second, p.second};
+        std::ostringstream os;
+        os << "(" << px[mode] << "," << py[mode] << ")";
+        return os.str();
+    };
+    for (const Row& row : rows) {
+        for (int mode = 0; mode < 7; ++mode) {
+            std::string net;
+            for (const Points& poly : row.polys) {
+                net += "M1 ";
+                for (size_t i = 0; i < poly.size(); ++i) {
+                    net += place(mode, poly[mode == 6 ? poly.size() - 1 - i : i]);
+                }
+                net += "\n";
+            }
+            for (const Points& port : row.ports) {
+                net += "PORT M1 " + place(mode, port[mode == 5 ? 1 : 0]) +
+                       place(mode, port[mode == 5 ? 0 : 1]) + "\n";
+            }
+            const TarvexResult r = run(tech, net);
+            EXPECT_EQ(row.out, r.out) << row.name << ", drawing " << mode << "\n" << net;
+            EXPECT_EQ(r.out.compare(0, 4, "res=") == 0 ? 0 : 1, r.status) << row.name;
+        }
+    }
+}
+
 TEST_F(MainExtractTest, OppositeSensesApartFromEachOtherGiveTheResultOfOneSense)
 {
     // an L of two 1000 wide arms drawn counter-clockwise; a square inside
