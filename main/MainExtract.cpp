@@ -1,5 +1,6 @@
 // The road of one run: options, tech file, net polygon file, zone
-// division, model description, grid file, fill, reduction, result line.
+// division, model description, grid file, fill, reduction, result line,
+// and the check that the result line was written.
 #include "main/MainExtract.h"
 
 #include <cctype>
@@ -137,5 +138,18 @@ void MainExtract::calcRididaVuvIes(int argc, char** argv)
     FdmSolver solver(info);
     solver.fillMatrix();
     cdouble g = solver.solve();
-    std::cout << "res=" << 1.0 / g << std::endl;
+    std::cout << "res=" << 1.0 / g << '\n';
+    finishOutput();
+}
+
+void MainExtract::finishOutput()
+{
+    // standard output is what failed, so the message goes to standard
+    // error; it is no input error, and not in the table of PsrError, whose
+    // messages all go to standard output
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "-E-: Unable to write standard output." << std::endl;
+        std::exit(1);
+    }
 }

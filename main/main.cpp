@@ -2,8 +2,11 @@
 //
 //   tarvex tech-file net-polygon-file [options]   one run
 //   tarvex -v                                     the version line
+// A result or version line that cannot be written ends the run with a
+// message on standard error and status 1.
 #include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -24,6 +27,11 @@ int main(int argc, char** argv)
     noCore.rlim_max = 0;
     setrlimit(RLIMIT_CORE, &noCore);
 
+    // a file-size limit must not kill the run: a write beyond it then
+    // fails (EFBIG), and the grid file or the result line is reported as
+    // not written, with status 1
+    std::signal(SIGXFSZ, SIG_IGN);
+
     if (argc > 2) {
         MainExtract::calcRididaVuvIes(argc, argv);
         return 0;
@@ -33,7 +41,8 @@ int main(int argc, char** argv)
             return 0;
         }
         if (std::strcmp(argv[1], "-v") == 0) {
-            std::cout << "Ridida vuv I version 2017.10.06" << std::endl;
+            std::cout << "Ridida vuv I version 2017.10.06" << '\n';
+            MainExtract::finishOutput();
         }
     }
     return 0;

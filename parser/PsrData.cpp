@@ -3,11 +3,13 @@
 #include "parser/PsrData.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/BsArray.h"
 #include "parser/PsrError.h"
@@ -25,6 +27,91 @@ bool isFile(const struct stat& file, cchar* path)
     struct stat other;
     return path != nullptr && ::stat(path, &other) == 0 && other.st_dev == file.st_dev
            && other.st_ino == file.st_ino;
+}
+
+// Appends the grid file's line of layer: its name, one blank, its pitch as
+// an unsigned decimal, a line end.
+void appendGridLine(std::string& text, const PsrLayer& layer)
+{
+    text += layer.name_;
+    text += ' ';
+    text += std::to_string(layer.gridDx_);
+    text += '\n';
+}
+
+// The file that the grid file name replaces: the name itself when nothing
+// has it yet or a regular file has it, the regular file it leads to when it
+// is a symbolic link (the link stays, its file gets the new contents).
+// Returns 0, or why nothing may be written: a name that cannot be looked
+// up, a link that leads to no file (ENOENT), a name that leads to a
+// directory (EISDIR) or to some other file that is not a regular one, a
+// device say (EINVAL), or a file this process may not write (EACCES).
+int gridTarget(const std::string& name, std::string& target)
+{
+    struct stat file;
+    target = name;
+    if (::lstat(name.c_str(), &file) != 0) {
+        return errno == ENOENT ? 0 : errno;  // a new file, or no way to it
+    }
+    if (S_ISLNK(file.st_mode)) {
+        char* real = ::realpath(name.c_str(), nullptr);
+        if (real == nullptr) {
+            return errno;
+        }
+        target = real;
+        std::free(real);
+        if (::stat(target.c_str(), &file) != 0) {
+            return errno;
+        }
+    }
+    if (!S_ISREG(file.st_mode)) {
+        return S_ISDIR(file.st_mode) ? EISDIR : EINVAL;
+    }
+    return ::access(target.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+// Writes text to a fresh scratch file target.XXXXXX in target's directory
+// (made with O_EXCL: it follows no link and replaces no file), with the
+// permissions of a file made by open (0666 less the umask), syncs and
+// closes it, and renames it to target. On any failure the scratch file is
+// removed and target is left as it was. Returns 0 or the errno of the
+// first failure. Allocates nothing once the scratch file exists.
+int replaceFile(const std::string& target, const std::string& text)
+{
+    std::string scratch = target + ".XXXXXX";
+    const int fd = ::mkstemp(&scratch[0]);
+    if (fd < 0) {
+        return errno;
+    }
+
+    // write it all, through partial and interrupted writes
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    int error = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    for (size_t done = 0; error == 0 && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n >= 0) {
+            done += static_cast<size_t>(n);
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+
+    // on the disk before it takes the name, so that a crash leaves the old
+    // file or the new one; EINVAL: a file system that cannot sync
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(scratch.c_str(), target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(scratch.c_str());
+    }
+    return error;
 }
 
 }  // namespace
@@ -259,42 +346,34 @@ void PsrData::outputGridSize(cchar* fileName, cchar* techFileName) const
     if (n < 3) {
         PsrError::print(PsrError::GRID_NAME);
     }
-    char* name = new char[n + 2];
-    psr_mem_cpy(name, fileName, static_cast<int>(n));
-    std::memcpy(name + n - 3, "grid", 4);
-    name[n + 1] = 0;
+    const std::string name = std::string(fileName, n - 3) + "grid";
 
     // an existing file of that name must be neither input, whatever the
-    // spelling of the paths (./a and a, a link to either): opening it for
-    // writing would destroy it
+    // spelling of the paths (./a and a, a link to either): replacing it
+    // would destroy it
     struct stat grid;
-    if (::stat(name, &grid) == 0
+    if (::stat(name.c_str(), &grid) == 0
         && (isFile(grid, techFileName) || isFile(grid, fileName))) {
-        delete[] name;
         PsrError::print(PsrError::GRID_INPUT);
     }
 
-    FILE* file = std::fopen(name, "w");
-    const int openError = errno;
-    delete[] name;
-    if (file == nullptr) {
-        PsrError::print(openError == ENOMEM ? PsrError::NO_MEMORY : PsrError::GRID_WRITE);
-    }
-
-    // one line per metal, then per via: name, one blank, pitch
+    // one line per metal, then per via: name, one blank, pitch; all of
+    // them before any file is made, so that nothing after allocates
+    std::string text;
     for (vuint32 i = 0; i < metals_.size(); ++i) {
-        std::fprintf(file, "%s %u\n", metals_[i].name_, metals_[i].gridDx_);
-        std::fflush(file);
+        appendGridLine(text, metals_[i]);
     }
     for (vuint32 i = 0; i < vias_.size(); ++i) {
-        std::fprintf(file, "%s %u\n", vias_[i].name_, vias_[i].gridDx_);
-        std::fflush(file);
+        appendGridLine(text, vias_[i]);
     }
 
-    // a full disk or a failing device leaves no grid file worth the name
-    cbool written = std::ferror(file) == 0;
-    cbool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        PsrError::print(PsrError::GRID_WRITE);
+    // the whole file or nothing: a scratch file beside the one it replaces
+    std::string target;
+    int error = gridTarget(name, target);
+    if (error == 0) {
+        error = replaceFile(target, text);
+    }
+    if (error != 0) {
+        PsrError::print(error == ENOMEM ? PsrError::NO_MEMORY : PsrError::GRID_WRITE);
     }
 }

@@ -58,11 +58,17 @@ public:
     void setGridZoneSize(uint32 zoneNxy);
     // Writes the grid file, named after the net polygon file fileName with
     // its last three characters replaced by "grid": one line "name pitch"
-    // per metal, then per via. Each of these ends the run with an input
-    // error: a name of fewer than three characters; a grid file that is the
-    // tech file techFileName or the net polygon file under another name
-    // (same device and inode), found before anything is written; a grid
-    // file that cannot be created or written in full.
+    // per metal, then per via. The lines go to a scratch file beside it
+    // that then takes its name, so an existing grid file is replaced whole
+    // or stays as it was; through a symbolic link the file it leads to is
+    // replaced, and the link stays. Each of these ends the run with an
+    // input error: a name of fewer than three characters; a grid file that
+    // is the tech file techFileName or the net polygon file under another
+    // name (same device and inode), found before anything is written; a
+    // grid file that cannot be written in full, or whose name is taken by
+    // a directory, a device or another file that is not a regular one, by
+    // a link that leads to no file, or by a file this process may not
+    // write. No scratch file is left behind.
     void outputGridSize(cchar* fileName, cchar* techFileName) const;
 
     // Accessors; indices are not checked.

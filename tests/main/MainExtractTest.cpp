@@ -257,27 +257,155 @@ TEST_F(MainExtractTest, GridFileThatCannotBeWrittenIsReported)
     const std::string tech = dir_.write("tech.txt", TECH);
     const std::string net = dir_.write("net.txt", RECT);
     const std::string grid = dir_.path_("net.grid");
+    const std::vector<std::string> inputs = {"net.txt", "tech.txt"};
 
     // a directory of that name
     ASSERT_EQ(0, mkdir(grid.c_str(), 0755));
     expectError(msg, runTarvex({tech, net, "-g"}));
     ASSERT_EQ(0, rmdir(grid.c_str()));
+    EXPECT_EQ(inputs, dir_.names());
 
-    // a link into a directory that does not exist
-    ASSERT_EQ(0, symlink((grid + ".missing/net.grid").c_str(), grid.c_str()));
-    expectError(msg, runTarvex({tech, net, "-g"}));
-    ASSERT_EQ(0, std::remove(grid.c_str()));
+    // a link into a directory that does not exist, and one to a file that
+    // does not exist in this directory: a link must lead to a file
+    for (const std::string& to : {grid + ".missing/net.grid", grid + ".missing"}) {
+        ASSERT_EQ(0, symlink(to.c_str(), grid.c_str()));
+        expectError(msg, runTarvex({tech, net, "-g"}));
+        ASSERT_EQ(0, std::remove(grid.c_str()));
+        EXPECT_EQ(inputs, dir_.names()) << to;
+    }
 
-    // a device that takes no byte: the file opens, the lines fail
+    // a link to a device: no regular file, never replaced
     if (access("/dev/full", W_OK) == 0) {
         ASSERT_EQ(0, symlink("/dev/full", grid.c_str()));
         expectError(msg, runTarvex({tech, net, "-g"}));
         ASSERT_EQ(0, std::remove(grid.c_str()));
+        EXPECT_EQ(inputs, dir_.names());
     }
 
     // the same files give their result once the name is free
     expectRes(0.4, runTarvex({tech, net, "-g"}), "free name");
     EXPECT_EQ("M1 50\n", TarvexDir::read(grid));
+}
+
+TEST_F(MainExtractTest, GridFileReplacesAnOlderOneWhole)
+{
+    // an older grid file with more lines than the new one, of another mode
+    const std::string tech = dir_.write("tech.txt", TECH);
+    const std::string net = dir_.write("net.txt", RECT);
+    const std::string grid = dir_.write("net.grid", "M1 25\nM2 50\nV1 25\n");
+    ASSERT_EQ(0, chmod(grid.c_str(), 0600));
+    expectRes(0.4, runTarvex({tech, net, "-g"}), "older grid file");
+    EXPECT_EQ("M1 50\n", TarvexDir::read(grid));
+    EXPECT_EQ((std::vector<std::string>{"net.grid", "net.txt", "tech.txt"}), dir_.names());
+
+    // the mode of a file made afresh: 0666 less the umask
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(0, stat(grid.c_str(), &st));
+    EXPECT_EQ(0666 & ~mask, st.st_mode & 07777);
+}
+
+TEST_F(MainExtractTest, GridFileUnderAFileSizeLimitIsReportedAndLeavesTheOlderOne)
+{
+    // no file may grow: the grid file's line fails (EFBIG), not the process
+    const std::string msg = "-E-: Unable to write grid file.";
+    const std::string tech = dir_.write("tech.txt", TECH);
+    const std::string net = dir_.write("net.txt", RECT);
+    const std::string grid = dir_.path_("net.grid");
+    TarvexSetting limited;
+    limited.noFileSize = true;
+
+    // no grid file before, none after
+    TarvexResult r = runTarvex({tech, net, "-g"}, limited);
+    expectError(msg, r);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ((std::vector<std::string>{"net.txt", "tech.txt"}), dir_.names());
+
+    // an older grid file stays as it was
+    dir_.write("net.grid", "M1 25\n");
+    r = runTarvex({tech, net, "-g"}, limited);
+    expectError(msg, r);
+    EXPECT_EQ("M1 25\n", TarvexDir::read(grid));
+    EXPECT_EQ((std::vector<std::string>{"net.grid", "net.txt", "tech.txt"}), dir_.names());
+
+    // without -g the run needs no file
+    expectRes(0.4, runTarvex({tech, net}, limited), "limited, without -g");
+}
+
+TEST_F(MainExtractTest, GridFileThroughALinkReplacesTheFileItLeadsTo)
+{
+    const std::string tech = dir_.write("tech.txt", TECH);
+    const std::string net = dir_.write("net.txt", RECT);
+    const std::string sub = dir_.path_("sub");
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0755));
+    const std::string target = dir_.write("sub/kept.grid", "M1 25\n");
+    dir_.path_("sub"); // removed after its files
+    const std::string grid = dir_.path_("net.grid");
+    ASSERT_EQ(0, symlink("sub/kept.grid", grid.c_str()));
+
+    expectRes(0.4, runTarvex({tech, net, "-g"}), "through a link");
+    EXPECT_EQ("M1 50\n", TarvexDir::read(target));
+    char to[64] = {};
+    ASSERT_EQ(13, readlink(grid.c_str(), to, sizeof to - 1));
+    EXPECT_STREQ("sub/kept.grid", to);
+    EXPECT_EQ((std::vector<std::string>{"net.grid", "net.txt", "sub", "tech.txt"}), dir_.names());
+    EXPECT_EQ(std::vector<std::string>{"kept.grid"}, dir_.names("sub"));
+
+    // the file it leads to survives a failed write as well
+    TarvexSetting limited;
+    limited.noFileSize = true;
+    dir_.write("sub/kept.grid", "M1 25\n");
+    expectError("-E-: Unable to write grid file.", runTarvex({tech, net, "-g"}, limited));
+    EXPECT_EQ("M1 25\n", TarvexDir::read(target));
+    EXPECT_EQ(std::vector<std::string>{"kept.grid"}, dir_.names("sub"));
+}
+
+TEST_F(MainExtractTest, GridFileThisProcessMayNotWriteStays)
+{
+    const std::string tech = dir_.write("tech.txt", TECH);
+    const std::string net = dir_.write("net.txt", RECT);
+    const std::string grid = dir_.write("net.grid", "M1 25\n");
+    ASSERT_EQ(0, chmod(grid.c_str(), 0444));
+    if (access(grid.c_str(), W_OK) == 0) {
+        GTEST_SKIP() << "this user may write a file without write access (root)";
+    }
+    expectError("-E-: Unable to write grid file.", runTarvex({tech, net, "-g"}));
+    EXPECT_EQ("M1 25\n", TarvexDir::read(grid));
+    EXPECT_EQ((std::vector<std::string>{"net.grid", "net.txt", "tech.txt"}), dir_.names());
+}
+
+TEST_F(MainExtractTest, ResultLineThatCannotBeWrittenIsReportedOnStandardError)
+{
+    const std::string msg = "-E-: Unable to write standard output.\n";
+    const std::string tech = dir_.write("tech.txt", TECH);
+    const std::string net = dir_.write("net.txt", RECT);
+
+    // a device that takes no byte
+    if (access("/dev/full", W_OK) == 0) {
+        TarvexSetting full;
+        full.outPath = "/dev/full";
+        const TarvexResult r = runTarvex({tech, net}, full);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(msg, r.err);
+    }
+
+    // a regular file that may not grow: the line fails (EFBIG), and the
+    // process is not killed by the limit
+    TarvexSetting limited;
+    limited.noFileSize = true;
+    limited.outPath = dir_.path_("out.txt");
+    const TarvexResult r = runTarvex({tech, net}, limited);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(msg, r.err);
+    EXPECT_EQ("", TarvexDir::read(limited.outPath));
+
+    // the same file takes the line without the limit
+    limited.noFileSize = false;
+    const TarvexResult fine = runTarvex({tech, net}, limited);
+    EXPECT_EQ(0, fine.status);
+    EXPECT_EQ("", fine.err);
+    EXPECT_EQ(resLine(0.4), TarvexDir::read(limited.outPath));
 }
 
 TEST_F(MainExtractTest, GridFileInADirectoryWithoutWriteAccessIsReported)

@@ -49,6 +49,23 @@ TEST(MainTest, SingleArgumentForms)
     }
 }
 
+TEST(MainTest, VersionLineThatCannotBeWrittenIsReportedOnStandardError)
+{
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full to write to";
+    }
+    TarvexSetting full;
+    full.outPath = "/dev/full";
+    const TarvexResult r = runTarvex({"-v"}, full);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("-E-: Unable to write standard output.\n", r.err);
+
+    // the forms that print nothing have nothing to lose
+    const TarvexResult quiet = runTarvex({"-t"}, full);
+    EXPECT_EQ(0, quiet.status);
+    EXPECT_EQ("", quiet.err);
+}
+
 TEST(MainTest, RunOutOfMemoryEndsWithOneInputErrorLine)
 {
     if (SANITIZED) {

@@ -1,14 +1,20 @@
-// Runs the built tarvex binary with given arguments and collects what it
-// writes on standard output and its exit status; files for a run are
-// written into a fresh temporary directory.
+// Runs the built tarvex binary with given arguments, limits and standard
+// output, and collects what it writes on standard output and standard
+// error and its exit status; files for a run are written into a fresh
+// temporary directory.
 #ifndef TESTS_MAIN_TARVEXRUN_H
 #define TESTS_MAIN_TARVEXRUN_H
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,28 +24,73 @@
 #include <vector>
 
 struct TarvexResult {
-    std::string out;  // standard output
+    std::string out;  // standard output (empty when it went to a file)
     int status;       // exit status, or -1 when the process did not exit
+    std::string err;  // standard error
 };
 
-// Runs tarvex with args (argv[1] on); standard error is discarded. An
-// addressSpace above 0 limits the run's address space to that many bytes
-// (RLIMIT_AS, set in the child before exec).
-inline TarvexResult runTarvex(const std::vector<std::string>& args, rlim_t addressSpace = 0)
+// How the child runs, set in the child before exec, so the test process
+// itself keeps its limits (a sanitizer runtime needs them).
+struct TarvexSetting {
+    rlim_t addressSpace = 0;    // above 0: RLIMIT_AS, that many bytes
+    bool noFileSize = false;    // RLIMIT_FSIZE 0: no file may grow
+    std::string outPath;        // not empty: standard output to that file
+};
+
+// Reads both pipes of the child to their ends, as the child writes them,
+// so that neither can fill up while the other is read.
+inline void readBoth(int outFd, int errFd, std::string& out, std::string& err)
 {
-    int fd[2];
-    if (pipe(fd) != 0) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* texts[2] = {&out, &err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ADD_FAILURE() << "poll failed";
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char buf[4096];
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                texts[i]->append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;  // its end, or a failure that ends it
+                --open;
+            }
+        }
+    }
+}
+
+// Runs tarvex with args (argv[1] on) as set; standard output (unless set
+// to a file) and standard error come back through pipes.
+inline TarvexResult runTarvex(const std::vector<std::string>& args, const TarvexSetting& set)
+{
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) {
         ADD_FAILURE() << "pipe failed";
-        return {"", -1};
+        return {"", -1, ""};
     }
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(fd[1], 1);
-        close(fd[0]);
-        close(fd[1]);
-        FILE* null = std::fopen("/dev/null", "w");
-        if (null != nullptr) {
-            dup2(fileno(null), 2);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {out[0], out[1], err[0], err[1]}) {
+            close(fd);
+        }
+        if (!set.outPath.empty()) {
+            const int fd = open(set.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0 || dup2(fd, 1) < 0) {
+                _exit(125);
+            }
+            close(fd);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(TARVEX_BINARY));
@@ -47,28 +98,43 @@ inline TarvexResult runTarvex(const std::vector<std::string>& args, rlim_t addre
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        if (addressSpace > 0) {
-            struct rlimit limit;
-            limit.rlim_cur = addressSpace;
-            limit.rlim_max = addressSpace;
+        struct rlimit limit;
+        if (set.addressSpace > 0) {
+            limit.rlim_cur = set.addressSpace;
+            limit.rlim_max = set.addressSpace;
             if (setrlimit(RLIMIT_AS, &limit) != 0) {
+                _exit(126);
+            }
+        }
+        if (set.noFileSize) {
+            limit.rlim_cur = 0;
+            limit.rlim_max = 0;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 _exit(126);
             }
         }
         execv(TARVEX_BINARY, argv.data());
         _exit(127);
     }
-    close(fd[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd[0], buf, sizeof buf)) > 0) {
-        out.append(buf, static_cast<size_t>(n));
-    }
-    close(fd[0]);
+    close(out[1]);
+    close(err[1]);
+    TarvexResult result{"", -1, ""};
+    readBoth(out[0], err[0], result.out, result.err);
+    close(out[0]);
+    close(err[0]);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
-    return {out, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1};
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return result;
+}
+
+// Runs tarvex with args; an addressSpace above 0 limits the run's address
+// space to that many bytes.
+inline TarvexResult runTarvex(const std::vector<std::string>& args, rlim_t addressSpace = 0)
+{
+    TarvexSetting set;
+    set.addressSpace = addressSpace;
+    return runTarvex(args, set);
 }
 
 // The result line for a resistance, in the stream's default format.
@@ -122,6 +188,24 @@ public:
         std::string path = dir_ + "/" + name;
         files_.push_back(path);
         return path;
+    }
+
+    // Names in the directory, or in its subdirectory sub, but for . and
+    // .., in ascending order.
+    std::vector<std::string> names(const std::string& sub = "") const
+    {
+        std::vector<std::string> found;
+        if (DIR* d = opendir((sub.empty() ? dir_ : dir_ + "/" + sub).c_str())) {
+            while (const dirent* e = readdir(d)) {
+                const std::string n = e->d_name;
+                if (n != "." && n != "..") {
+                    found.push_back(n);
+                }
+            }
+            closedir(d);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
     }
 
     static std::string read(const std::string& path)

@@ -1,4 +1,7 @@
+#include <glob.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -16,6 +19,16 @@ void addMetal(PsrData& data, const char* name, uint32_t pitch)
     m.thickness_ = 400;
     m.eps_ = 1.0;
     m.gridDx_ = pitch;
+}
+
+// Scratch files left beside path: path followed by a dot and six characters.
+size_t scratchFiles(const std::string& path)
+{
+    glob_t found;
+    const int r = glob((path + ".??????").c_str(), 0, nullptr, &found);
+    const size_t n = r == 0 ? found.gl_pathc : 0;
+    globfree(&found);
+    return n;
 }
 
 void addVia(PsrData& data, const char* name, const char* bottom, const char* top)
@@ -320,6 +333,20 @@ TEST(PsrData, GridFileListsMetalsThenViasWithTheirPitches)
     psrWriteFile("wire.grid", "old contents that are longer than the new ones\n");
     data.outputGridSize(net.c_str(), tech.c_str());
     EXPECT_EQ("M1 10\nM2 20\nV1 10\n", psrReadFile(grid));
+    EXPECT_EQ(0u, scratchFiles(grid)) << "the scratch file took the grid file's name";
+
+    // through a symbolic link: the file it leads to gets the lines, the
+    // link stays a link
+    const std::string linked = psrWriteFile("linked.grid", "old\n");
+    ASSERT_EQ(0, std::remove(grid.c_str()));
+    ASSERT_EQ(0, symlink(linked.c_str(), grid.c_str()));
+    data.outputGridSize(net.c_str(), tech.c_str());
+    EXPECT_EQ("M1 10\nM2 20\nV1 10\n", psrReadFile(linked));
+    struct stat st;
+    ASSERT_EQ(0, lstat(grid.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(0u, scratchFiles(linked));
+    ASSERT_EQ(0, std::remove(grid.c_str()));
 
     // three characters are replaced whole
     data.outputGridSize((::testing::TempDir() + "abc").c_str(), tech.c_str());
