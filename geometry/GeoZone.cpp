@@ -1217,13 +1217,14 @@ void GeoZone::EdgeIndex::build(uint32 g)
         uint32 numBelow = level == 0 ? n : size[level - 1];
         for (vuint32 k = 0; k < size[level]; ++k) {
             Node box = {MAX_INT32, MIN_INT32, MAX_INT32, MIN_INT32};
-            uint32 end = std::min(numBelow, (k + 1) * FAN);
+            uint32 end = std::min<uint64_t>(numBelow, (k + 1ull) * FAN);
             for (vuint32 c = k * FAN; c < end; ++c) {
-                const int* b = level == 0 ? &e[c].x0 : &node[below + c].x0;
-                box.x0 = std::min(box.x0, b[0]);
-                box.x1 = std::max(box.x1, b[1]);
-                box.y0 = std::min(box.y0, b[2]);
-                box.y1 = std::max(box.y1, b[3]);
+                const Node b = level == 0 ? Node{e[c].x0, e[c].x1, e[c].y0, e[c].y1}
+                                          : node[below + c];
+                box.x0 = std::min(box.x0, b.x0);
+                box.x1 = std::max(box.x1, b.x1);
+                box.y0 = std::min(box.y0, b.y0);
+                box.y1 = std::max(box.y1, b.y1);
             }
             node[at + k] = box;
         }
@@ -1258,10 +1259,9 @@ bool GeoZone::EdgeIndex::query(uint32 g, int64_t x0, int64_t x1, int64_t y0,
     // depth first from the root; each node pushes at most FAN children
     uint32_t stackLevel[LEVELS * FAN];
     uint32_t stackNode[LEVELS * FAN];
-    vuint32 top = 0;
-    stackLevel[0] = levels - 1;
+    stackLevel[0] = levels - 1; // the root
     stackNode[0] = 0;
-    top = 1;
+    vuint32 top = 1;
     while (top > 0) {
         --top;
         uint32 level = stackLevel[top];
@@ -1271,7 +1271,7 @@ bool GeoZone::EdgeIndex::query(uint32 g, int64_t x0, int64_t x1, int64_t y0,
             continue;
         }
         if (level == 0) {
-            uint32 end = std::min(n, (k + 1) * FAN);
+            uint32 end = std::min<uint64_t>(n, (k + 1ull) * FAN);
             for (vuint32 c = k * FAN; c < end; ++c) {
                 if (meets(e[c].x0, e[c].x1, e[c].y0, e[c].y1) && visit(e[c].id)) {
                     return true;
@@ -1279,7 +1279,7 @@ bool GeoZone::EdgeIndex::query(uint32 g, int64_t x0, int64_t x1, int64_t y0,
             }
             continue;
         }
-        uint32 end = std::min(size[level - 1], (k + 1) * FAN);
+        uint32 end = std::min<uint64_t>(size[level - 1], (k + 1ull) * FAN);
         for (vuint32 c = k * FAN; c < end; ++c) {
             stackLevel[top] = level - 1;
             stackNode[top] = c;

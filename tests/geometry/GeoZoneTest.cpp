@@ -689,8 +689,7 @@ Points comb(int x, int y, int teeth, int toothW, int pitch, int spineH, int toot
         p.push_back({tx, y + spineH + toothH});
         p.push_back({tx, y + spineH});
     }
-    p.back() = {x, y + spineH + toothH}; // the first tooth's left side
-    p.pop_back();
+    p.pop_back(); // (x, y + spineH) lies on the first tooth's left side
     return p;
 }
 
@@ -767,7 +766,7 @@ TEST(GeoZone, CheckPolysOnCombsMatchesTheReference)
         {"transposed, last square a gap from a tooth",
          flipAll(with(ccwComb, squares(31, 31, 78, 30))), 30, GEO_POLYS_OPPOSITE_SENSE},
         // without a gap only the rays along x may be taken, and from the
-        // middle gap both cross about 80 teeth
+        // middle gaps both cross about 40 teeth
         {"no gap, squares apart", with(ccwComb, squares(1, 1)), 0, GEO_POLYS_OK},
         {"no gap, one square touching a tooth", with(ccwComb, squares(1, 1, 60, 0)), 0,
          GEO_POLYS_OPPOSITE_SENSE},
