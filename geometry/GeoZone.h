@@ -224,9 +224,14 @@ private:
     // Exact integer arithmetic on the line; a crossing with a slanted edge
     // becomes the integer point nearest to it.
     bool fitAlongLine(GeoPort& port) const;
+    // Edges of the polygons indexed for checkPolys (defined in GeoZone.cpp).
+    class EdgeIndex;
     // Whether the outlines of polygons g and h come within gap of each
-    // other (larger of the x and y distances), or one lies inside the other.
-    bool polysNear(uint32 g, uint32 h, uint32 gap) const;
+    // other (larger of the x and y distances), or one lies inside the other
+    // (vg[0] inside h or vh[0] inside g, as checkInside reads it). The edges
+    // of the polygon with fewer edges, widened by gap, are looked up in the
+    // index of the other; both indexes are built on first use.
+    bool polysNear(uint32 g, uint32 h, uint32 gap, EdgeIndex& index) const;
 
     // Declared only; never defined and never called.
     void flipBound();

@@ -1,7 +1,10 @@
 // Building, bounds, measures and transposition of a conductor zone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -496,4 +499,390 @@ TEST(GeoZone, CheckPolysMeasuresOppositeSensesByTheirOutlines)
          125, GEO_POLYS_OPPOSITE_SENSE},
     };
     expectPolyChecks(cases);
+}
+
+namespace {
+
+// A straightforward reference for the check of opposite senses: every pair
+// of polygons of opposite sense, every pair of their edges, and the
+// even-odd test of checkInside written out on its own.
+
+typedef long long i64;
+
+// The polygons the zone holds, read back from its text form.
+std::vector<Points> heldPolys(const GeoZone& z)
+{
+    std::vector<Points> out;
+    const std::string text = polys(z);
+    size_t at = 0;
+    while ((at = text.find("METAL", at)) != std::string::npos) {
+        size_t end = text.find('\n', at);
+        Points p;
+        for (size_t k = text.find('(', at); k < end; k = text.find('(', k + 1)) {
+            int x = 0;
+            int y = 0;
+            EXPECT_EQ(2, std::sscanf(text.c_str() + k, "(%d,%d)", &x, &y));
+            p.push_back({x, y});
+        }
+        out.push_back(p);
+        at = end;
+    }
+    return out;
+}
+
+int refOrient(std::pair<int, int> a, std::pair<int, int> b, std::pair<int, int> c)
+{
+    __int128 cross = static_cast<__int128>(i64(b.first) - a.first) * (i64(c.second) - a.second) -
+                     static_cast<__int128>(i64(b.second) - a.second) * (i64(c.first) - a.first);
+    return (cross > 0) - (cross < 0);
+}
+
+// c within the box of a-b, ends included
+bool refInBox(std::pair<int, int> a, std::pair<int, int> b, std::pair<int, int> c)
+{
+    return std::min(a.first, b.first) <= c.first && c.first <= std::max(a.first, b.first) &&
+           std::min(a.second, b.second) <= c.second && c.second <= std::max(a.second, b.second);
+}
+
+// Whether the closed segments a-b and c-d share a point (either may be a
+// single point).
+bool refSegmentsMeet(std::pair<int, int> a, std::pair<int, int> b, std::pair<int, int> c,
+                     std::pair<int, int> d)
+{
+    int o1 = refOrient(a, b, c);
+    int o2 = refOrient(a, b, d);
+    int o3 = refOrient(c, d, a);
+    int o4 = refOrient(c, d, b);
+    if (o1 * o2 < 0 && o3 * o4 < 0) {
+        return true;
+    }
+    return (o1 == 0 && refInBox(a, b, c)) || (o2 == 0 && refInBox(a, b, d)) ||
+           (o3 == 0 && refInBox(c, d, a)) || (o4 == 0 && refInBox(c, d, b));
+}
+
+// Whether the closed segment c-d meets the closed square of half side gap
+// around p: an end lies in the square or the segment meets one of its sides.
+bool refNearPoint(std::pair<int, int> p, std::pair<int, int> c, std::pair<int, int> d, i64 gap)
+{
+    const i64 x0 = i64(p.first) - gap;
+    const i64 x1 = i64(p.first) + gap;
+    const i64 y0 = i64(p.second) - gap;
+    const i64 y1 = i64(p.second) + gap;
+    for (auto q : {c, d}) {
+        if (x0 <= q.first && q.first <= x1 && y0 <= q.second && q.second <= y1) {
+            return true;
+        }
+    }
+    // the test coordinates keep the square's corners within int
+    const std::pair<int, int> corner[4] = {{int(x0), int(y0)}, {int(x1), int(y0)},
+                                           {int(x1), int(y1)}, {int(x0), int(y1)}};
+    for (int k = 0; k < 4; ++k) {
+        if (refSegmentsMeet(c, d, corner[k], corner[(k + 1) % 4])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Segments within gap of each other in the larger of the x and y
+// distances: they meet, or an end of one is within gap of the other.
+bool refSegmentsNear(std::pair<int, int> a, std::pair<int, int> b, std::pair<int, int> c,
+                     std::pair<int, int> d, i64 gap)
+{
+    return refSegmentsMeet(a, b, c, d) || refNearPoint(a, c, d, gap) ||
+           refNearPoint(b, c, d, gap) || refNearPoint(c, a, b, gap) ||
+           refNearPoint(d, a, b, gap);
+}
+
+// The ray test of the zone: a ray toward +x, horizontal edges skipped, an
+// end at the ray's height counting as below it, the crossing's x truncated
+// toward the edge's first end and counted when right of p.
+bool refInside(std::pair<int, int> p, const Points& poly)
+{
+    int crossings = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        std::pair<int, int> s = poly[i];
+        std::pair<int, int> e = poly[(i + 1) % poly.size()];
+        if (s.second == e.second || (s.second > p.second) == (e.second > p.second)) {
+            continue;
+        }
+        i64 x;
+        if (s.second == p.second) {
+            x = s.first;
+        } else if (e.second == p.second) {
+            x = e.first;
+        } else {
+            x = s.first + (i64(e.first) - s.first) * (i64(p.second) - s.second) /
+                              (i64(e.second) - s.second);
+        }
+        crossings += x > p.first;
+    }
+    return crossings % 2 == 1;
+}
+
+int refSense(const Points& poly)
+{
+    __int128 area = 0;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        std::pair<int, int> a = poly[i];
+        std::pair<int, int> b = poly[(i + 1) % poly.size()];
+        area += static_cast<__int128>(a.first) * b.second -
+                static_cast<__int128>(b.first) * a.second;
+    }
+    return (area > 0) - (area < 0);
+}
+
+// The outcome for polygons without crossing edges.
+GeoPolyCheck refOppositeSenses(const std::vector<Points>& polys, uint32_t gap)
+{
+    for (size_t g = 0; g < polys.size(); ++g) {
+        for (size_t h = g + 1; h < polys.size(); ++h) {
+            const Points& pg = polys[g];
+            const Points& ph = polys[h];
+            if (refSense(pg) == refSense(ph)) {
+                continue;
+            }
+            bool near = refInside(pg[0], ph) || refInside(ph[0], pg);
+            for (size_t i = 0; i < pg.size() && !near; ++i) {
+                for (size_t j = 0; j < ph.size() && !near; ++j) {
+                    near = refSegmentsNear(pg[i], pg[(i + 1) % pg.size()], ph[j],
+                                           ph[(j + 1) % ph.size()], gap);
+                }
+            }
+            if (near) {
+                return GEO_POLYS_OPPOSITE_SENSE;
+            }
+        }
+    }
+    return GEO_POLYS_OK;
+}
+
+Points reversed(Points p)
+{
+    std::reverse(p.begin(), p.end());
+    return p;
+}
+
+Points transposed(Points p)
+{
+    for (auto& q : p) {
+        std::swap(q.first, q.second);
+    }
+    return p;
+}
+
+Points rect(int x, int y, int w, int h)
+{
+    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+}
+
+// A counter-clockwise comb at (x, y): a spine of height spineH under
+// teeth teeth of width toothW, toothH tall, pitch apart.
+Points comb(int x, int y, int teeth, int toothW, int pitch, int spineH, int toothH)
+{
+    const int len = pitch * (teeth - 1) + toothW;
+    Points p = {{x, y}, {x + len, y}};
+    for (int i = teeth - 1; i >= 0; --i) {
+        const int tx = x + pitch * i;
+        p.push_back({tx + toothW, y + spineH});
+        p.push_back({tx + toothW, y + spineH + toothH});
+        p.push_back({tx, y + spineH + toothH});
+        p.push_back({tx, y + spineH});
+    }
+    p.pop_back(); // (x, y + spineH) lies on the first tooth's left side
+    return p;
+}
+
+} // namespace
+
+TEST(GeoZone, CheckPolysOnCombsMatchesTheReference)
+{
+    // a comb of 80 teeth 10 wide at pitch 100, on a spine 10 high, teeth
+    // 200 tall; clockwise squares of side 20 in its gaps, d from the tooth
+    // on their left and e above the spine
+    const Points ccwComb = comb(0, 0, 80, 10, 100, 10, 200);
+    // the square in gap odd is oddD from its tooth instead
+    auto squares = [](int d, int e, int odd = 0, int oddD = -1) {
+        std::vector<Points> s;
+        for (int i = 0; i < 79; ++i) {
+            s.push_back(reversed(rect(100 * i + 10 + (i == odd && oddD >= 0 ? oddD : d),
+                                      10 + e, 20, 20)));
+        }
+        return s;
+    };
+    auto with = [](Points first, std::vector<Points> rest) {
+        rest.insert(rest.begin(), first);
+        return rest;
+    };
+    auto flipAll = [](std::vector<Points> polys) {
+        for (auto& p : polys) {
+            p = transposed(p);
+        }
+        return polys;
+    };
+    // a comb of 80 teeth 100 wide holding a square in the middle of a tooth
+    const Points wideComb = comb(0, 0, 80, 100, 150, 10, 200);
+    auto inTooth = [](int i) { return reversed(rect(150 * i + 40, 100, 20, 20)); };
+    // the left side of tooth 41 slanted from (4100,210) down to (4101,10)
+    Points slantedComb = ccwComb;
+    for (auto& q : slantedComb) {
+        if (q == std::make_pair(4100, 10)) {
+            q = {4101, 10};
+        }
+    }
+    // the comb with a stepped underside, mirrored in y: teeth hang from the
+    // spine, and a square below them whose first corner lies under the step
+    // at x = 4050
+    Points hanging = {{0, 0}};
+    for (int x = 50, level = 0; x < 7910; x += 50) {
+        hanging.push_back({x, level});
+        level = level == 0 ? -5 : 0;
+        hanging.push_back({x, level});
+    }
+    hanging.insert(hanging.end(), ccwComb.begin() + 1, ccwComb.end());
+    Points hangingSquare = reversed(rect(4050, 41, 20, 20));
+    for (Points* p : {&hanging, &hangingSquare}) {
+        for (auto& q : *p) {
+            q.second = -q.second;
+        }
+    }
+    const struct {
+        const char* name;
+        std::vector<Points> polys;
+        uint32_t gap;
+        GeoPolyCheck expected;
+    } cases[] = {
+        {"squares a gap and one from teeth and spine", with(ccwComb, squares(31, 31)), 30,
+         GEO_POLYS_OK},
+        {"first square a gap from a tooth", with(ccwComb, squares(31, 31, 0, 30)), 30,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"middle square a gap less one from a tooth", with(ccwComb, squares(31, 31, 40, 29)), 30,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"last square a gap from a tooth", with(ccwComb, squares(31, 31, 78, 30)), 30,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"squares a gap from the spine", with(ccwComb, squares(31, 30)), 30,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"transposed, apart", flipAll(with(ccwComb, squares(31, 31))), 30, GEO_POLYS_OK},
+        {"transposed, last square a gap from a tooth",
+         flipAll(with(ccwComb, squares(31, 31, 78, 30))), 30, GEO_POLYS_OPPOSITE_SENSE},
+        // without a gap only the rays along x may be taken, and from the
+        // middle gaps both cross about 40 teeth
+        {"no gap, squares apart", with(ccwComb, squares(1, 1)), 0, GEO_POLYS_OK},
+        {"no gap, one square touching a tooth", with(ccwComb, squares(1, 1, 60, 0)), 0,
+         GEO_POLYS_OPPOSITE_SENSE},
+        // in a tooth near the comb's left end, in its middle and near its
+        // right end; with and without a gap
+        {"square inside a tooth on the left", {wideComb, inTooth(5)}, 30,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"square inside a tooth on the left, no gap", {inTooth(5), wideComb}, 0,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"square inside a middle tooth, no gap", {inTooth(40), wideComb}, 0,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"square inside a tooth on the right", {inTooth(75), wideComb}, 30,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"comb inside a square", {reversed(rect(-100, -100, 8200, 500)), ccwComb}, 30,
+         GEO_POLYS_OPPOSITE_SENSE},
+        {"comb beside a square", {reversed(rect(-100, -100, 69, 500)), ccwComb}, 30,
+         GEO_POLYS_OK},
+        // the point's ray along +x passes half a unit left of a slanted
+        // tooth side, and the crossing truncated onto the point does not
+        // count: read as inside, though the point lies in a gap
+        {"crossing truncated onto the point", {slantedComb, {{4100, 110}, {4090, 105},
+                                                             {4090, 115}}},
+         0, GEO_POLYS_OPPOSITE_SENSE},
+        // teeth hanging from a spine whose far side steps at every 50: the
+        // ray up from the square's corner runs through two step corners
+        {"ray through corners of a stepped spine", {hanging, hangingSquare}, 29, GEO_POLYS_OK},
+    };
+    for (const auto& c : cases) {
+        GeoZone z;
+        for (const Points& p : c.polys) {
+            addPoly(z, p);
+        }
+        EXPECT_EQ(c.expected, refOppositeSenses(heldPolys(z), c.gap)) << c.name;
+        EXPECT_EQ(c.expected, z.checkPolys(c.gap)) << c.name;
+    }
+}
+
+TEST(GeoZone, CheckPolysOnRandomPolygonsMatchesTheReference)
+{
+    // small sets of rectangles, triangles, combs, saws and long bars in a
+    // small area, so that outlines touch, come near, cross and nest; some far
+    // from the origin
+    std::mt19937 rng(20240611);
+    auto pick = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
+    const uint32_t gaps[] = {0, 1, 2, 3, 5, 8};
+    const int origins[] = {0, 1 << 29, -(1 << 29)};
+    int numOpposite = 0;
+    int numOk = 0;
+    for (int set = 0; set < 2000; ++set) {
+        const uint32_t gap = gaps[pick(0, 5)];
+        const int ox = origins[pick(0, 2)];
+        const int oy = origins[pick(0, 2)];
+        std::vector<Points> shapes;
+        for (int k = pick(2, 5); k > 0; --k) {
+            Points p;
+            switch (pick(0, 5)) {
+            case 0:
+                p = rect(pick(0, 60), pick(0, 60), pick(1, 30), pick(1, 30));
+                break;
+            case 1:
+                do {
+                    p = {{pick(0, 60), pick(0, 60)}, {pick(0, 60), pick(0, 60)},
+                         {pick(0, 60), pick(0, 60)}};
+                } while (refSense(p) == 0);
+                break;
+            case 2: {
+                const int toothW = pick(1, 3);
+                p = comb(pick(-20, 40), pick(-10, 40), pick(2, 70), toothW,
+                         toothW + pick(1, 6), pick(1, 4), pick(2, 20));
+                break;
+            }
+            case 5: {
+                // a saw: a flat bottom under many slanted edges
+                const int x = pick(-20, 40);
+                const int y = pick(-10, 40);
+                const int step = pick(1, 4);
+                const int teeth = pick(5, 70);
+                p = {{x, y}, {x + teeth * step, y}};
+                for (int i = teeth; i >= 0; --i) {
+                    p.push_back({x + i * step, y + pick(1, 30)});
+                }
+                break;
+            }
+            case 3:
+                p = pick(0, 1) ? rect(pick(-80, 0), pick(0, 60), 200, pick(1, 3))
+                               : rect(pick(0, 60), pick(-80, 0), pick(1, 3), 200);
+                break;
+            default:
+                // a long slanted side
+                p = {{pick(-80, -40), pick(-40, 0)}, {pick(100, 140), pick(60, 100)},
+                     {pick(-80, 140), pick(-80, 140)}};
+                if (refSense(p) == 0) {
+                    p = rect(0, 0, 1, 1);
+                }
+                break;
+            }
+            if (pick(0, 1)) {
+                p = reversed(p);
+            }
+            for (auto& q : p) {
+                q.first += ox;
+                q.second += oy;
+            }
+            shapes.push_back(p);
+        }
+        GeoZone z;
+        for (const Points& p : shapes) {
+            addPoly(z, p);
+        }
+        const GeoPolyCheck expected = refOppositeSenses(heldPolys(z), gap);
+        ASSERT_EQ(expected, z.checkPolys(gap)) << "set " << set;
+        (expected == GEO_POLYS_OK ? numOk : numOpposite) += 1;
+    }
+    // both outcomes come up often
+    EXPECT_GT(numOk, 200);
+    EXPECT_GT(numOpposite, 200);
 }

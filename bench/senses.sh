@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Cost of the outline check on a net where polygons of both senses lie close
+# together: the elapsed time and the peak resident memory of whole runs of
+# tarvex, with the printed result.
+#
+#   bench/senses.sh [tarvex-binary] [runs]
+#       (default: build/tarvex, built if absent; 3 runs per net, the median
+#        time and the largest peak are printed)
+#
+# Net: comb N SENSE
+#   one polygon on M1: a spine 100 high along the bottom and N teeth 100
+#   wide and 700 tall above it, 800 apart (gaps of 700), its ports across
+#   the two ends of the spine; and in every gap a square of side 100 without
+#   a port, 300 from both teeth and from the spine. With SENSE "same" the
+#   squares run counter-clockwise like the comb, with "opposite" clockwise,
+#   so every square is checked against the comb. The squares are apart from
+#   the comb by more than the M1 pitch, and the net runs to a result either
+#   way; both give the resistance of the comb alone.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bin="${1:-$root/build/tarvex}"
+runs="${2:-3}"
+if [ ! -x "$bin" ]; then
+  cmake -S "$root" -B "$root/build" >/dev/null
+  cmake --build "$root/build" -j2 --target tarvex >/dev/null
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+cat > "$work/tech.txt" <<'TECH'
+dbu:1000
+metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100
+metal name:M2 sheet_r:0.05 thickness:800 diel:3.9 min_width:100 min_space:100
+via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9
+TECH
+
+comb() {  # comb N SENSE > file
+  local n=$1 len=$(( ($1 - 1) * 800 + 100 )) i x
+  # counter-clockwise: along the bottom, then tooth by tooth from the right
+  printf 'M1 (0,0)(%d,0)(%d,800)' "$len" "$len"
+  for (( i = n - 1; i >= 0; i-- )); do
+    x=$(( i * 800 ))
+    if (( i < n - 1 )); then
+      printf '(%d,100)(%d,800)' $(( x + 100 )) $(( x + 100 ))
+    fi
+    printf '(%d,800)(%d,100)' "$x" "$x"
+  done
+  printf '\n'
+  for (( i = 0; i < n - 1; i++ )); do
+    x=$(( i * 800 + 400 ))
+    if [ "$2" = same ]; then
+      printf 'M1 (%d,400)(%d,400)(%d,500)(%d,500)\n' "$x" $(( x + 100 )) $(( x + 100 )) "$x"
+    else
+      printf 'M1 (%d,400)(%d,500)(%d,500)(%d,400)\n' "$x" "$x" $(( x + 100 )) $(( x + 100 ))
+    fi
+  done
+  echo "PORT M1 (0,0)(0,100)"
+  echo "PORT M1 ($len,0)($len,100)"
+}
+
+# run NET-FILE: prints "seconds peak-KiB result"
+run() {
+  local out
+  if [ -x /usr/bin/time ]; then
+    out=$( { /usr/bin/time -f "%e %M" "$bin" "$work/tech.txt" "$1" -g \
+               > "$work/out"; } 2>&1 )
+    echo "$out $(cat "$work/out")"
+  else
+    # bash timing; the peak from /proc while the run lives
+    local start end peak=0 hwm pid
+    start=$(date +%s.%N)
+    "$bin" "$work/tech.txt" "$1" -g > "$work/out" &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+      hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+      [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
+      sleep 0.01
+    done
+    wait "$pid" || true
+    end=$(date +%s.%N)
+    echo "$(echo "$end - $start" | bc) $peak $(cat "$work/out")"
+  fi
+}
+
+# row TEETH SENSE: writes the net, runs it RUNS times and prints its line
+# with the median time and the largest peak
+row() {
+  local secs kib res pitch times="" peak=0 k median
+  comb "$1" "$2" > "$work/net.txt"
+  for (( k = 0; k < runs; k++ )); do
+    read -r secs kib res < <(run "$work/net.txt")
+    times="$times $secs"
+    (( kib > peak )) && peak=$kib
+  done
+  median=$(echo "$times" | tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+  pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
+  printf '%-5s %6d %-9s %8s %10s  %8s  %s\n' comb "$1" "$2" "$pitch" "$median" "$peak" "$res"
+}
+
+printf '%-5s %6s %-9s %8s %10s  %8s  %s\n' net teeth squares "M1 pitch" seconds "peak KiB" result
+for n in 5000 20000; do
+  row "$n" same
+  row "$n" opposite
+done
