@@ -48,6 +48,22 @@ inline int64_t cross64(int64_t ax, int64_t ay, int64_t bx, int64_t by)
     return ax * by - ay * bx;
 }
 
+// Twice the signed area of the closed outline v[0 .. n-1], positive
+// counterclockwise; exact in 128 bits.
+__int128 twiceArea(const GeoPoint* v, uint32 n)
+{
+    __int128 area = 0;
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& a = v[i];
+        const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
+        area += static_cast<__int128>(static_cast<int64_t>(a.x_) - v[0].x_) *
+                    (static_cast<int64_t>(b.y_) - v[0].y_) -
+                static_cast<__int128>(static_cast<int64_t>(b.x_) - v[0].x_) *
+                    (static_cast<int64_t>(a.y_) - v[0].y_);
+    }
+    return area;
+}
+
 }  // namespace
 
 GeoZone::GeoZone()
@@ -807,16 +823,8 @@ bool GeoZone::coversAround(const GeoPoint& p) const
         const GeoPoint* v = pts + polys_[g].start_;
         uint32 n = polys_[g].num_;
 
-        // the sense: twice the signed area, exact in 128 bits
-        __int128 area = 0;
-        for (vuint32 i = 0; i < n; ++i) {
-            const GeoPoint& s = v[i];
-            const GeoPoint& e = v[i + 1 < n ? i + 1 : 0];
-            area += static_cast<__int128>(static_cast<int64_t>(s.x_) - v[0].x_) *
-                        (static_cast<int64_t>(e.y_) - v[0].y_) -
-                    static_cast<__int128>(static_cast<int64_t>(e.x_) - v[0].x_) *
-                        (static_cast<int64_t>(s.y_) - v[0].y_);
-        }
+        // the sense
+        const __int128 area = twiceArea(v, n);
         if (area == 0) {
             continue;
         }
@@ -1522,16 +1530,8 @@ const GeoPolyCheck GeoZone::checkPolys(uint32 gap) const
         const GeoPoint* v = pts + poly.start_;
         uint32 n = poly.num_;
 
-        // the sense: twice the signed area, exact in 128 bits
-        __int128 area = 0;
-        for (vuint32 i = 0; i < n; ++i) {
-            const GeoPoint& a = v[i];
-            const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
-            area += static_cast<__int128>(static_cast<int64_t>(a.x_) - v[0].x_) *
-                        (static_cast<int64_t>(b.y_) - v[0].y_) -
-                    static_cast<__int128>(static_cast<int64_t>(b.x_) - v[0].x_) *
-                        (static_cast<int64_t>(a.y_) - v[0].y_);
-        }
+        // the sense
+        const __int128 area = twiceArea(v, n);
 
         // edges that cross: sweep the edges by their lowest x
         edges.clear();
