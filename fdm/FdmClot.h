@@ -9,6 +9,14 @@
 // (0,0), (nx,0), (0,nx), (nx,nx). A side or corner takes its number from
 // the first zone in zone order that has it.
 //
+// The edge clots are eliminated in ascending number, so a zone's sides
+// toward the zones that follow it soonest should come first. Row by row
+// that is the +x side before the +y side; a zone whose next zone across y
+// comes before its next zone across x (zones listed column by column)
+// numbers its sides -y, +y, -x, +x instead. A zone with no later zone
+// across one of the axes keeps the order -x, +x, -y, +y, so zones listed
+// row by row always do.
+//
 // Corner c (0 to 3: lower left, lower right, upper left, upper right) of a
 // zone is corner c ^ 1 of its x-neighbour, c ^ 2 of its y-neighbour and
 // c ^ 3 of the diagonal zone.
@@ -48,6 +56,10 @@ private:
     // Numbers the corner clots from numEdge on; returns the number after
     // the last one.
     uint32 buildCornerNbr(const FdmInfo& info, uint32 numEdge);
+    // The order in which zone z (neighbours nbr) numbers its sides: -x, +x,
+    // -y, +y, or -y, +y, -x, +x when the zone has a later neighbour across
+    // both axes and the first one across y comes before the first across x.
+    static const uint32_t* sideOrder(const uint32_t* nbr, uint32 z);
     // Slot dir ^ 1 of zone nbr receives the edge clot.
     void setNbrEdge(uint32 clot, uint32 nbr, uint8 dir);
     // nc0, nc1 = nbr[dir], nbr[dir + 1]: the two diagonal zones that a
