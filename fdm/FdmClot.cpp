@@ -14,8 +14,8 @@ void FdmClot::init(const FdmInfo& info)
     zoneClots_.init(MAX32);
 
     // edge clots: a side takes its number from the first of its two zones;
-    // within a zone the sides go -x, +x, -y, +y, or -y, +y, -x, +x when the
-    // zone order goes on across y first (sideOrder)
+    // within a zone the sides go -x, +x, -y, +y, or -y, +y, -x, +x where the
+    // zones are listed column by column (sideOrder)
     vuint32 e = 0;
     for (vuint32 z = 0; z < numZone; ++z) {
         const uint32_t* nbr = info.getZone(z).nbr_;
@@ -46,15 +46,20 @@ const uint32_t* FdmClot::sideOrder(const uint32_t* nbr, uint32 z)
     static const uint32_t xFirst[4] = {0, 1, 2, 3};
     static const uint32_t yFirst[4] = {2, 3, 0, 1};
 
-    // the first later zone across each axis; MAX32 where there is none
-    vuint32 later[2] = {MAX32, MAX32};
+    // across each axis, the distance in zone order to the nearest
+    // neighbour, before or after z; MAX32 where there is none
+    vuint32 near[2] = {MAX32, MAX32};
     for (vuint32 d = 0; d < 4; ++d) {
         uint32 w = nbr[d];
-        if (w != MAX32 && w > z && w < later[d / 2]) {
-            later[d / 2] = w;
+        if (w == MAX32) {
+            continue;
+        }
+        uint32 dist = w > z ? w - z : z - w;
+        if (dist < near[d / 2]) {
+            near[d / 2] = dist;
         }
     }
-    return later[0] != MAX32 && later[1] < later[0] ? yFirst : xFirst;
+    return near[0] != MAX32 && near[1] < near[0] ? yFirst : xFirst;
 }
 
 void FdmClot::setNbrEdge(uint32 clot, uint32 nbr, uint8 dir)
