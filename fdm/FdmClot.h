@@ -14,9 +14,9 @@
 // neighbours first. Row by row that is always x: a zone's x-neighbours are
 // next to it in the order. A zone whose nearest neighbour in zone order
 // lies across y, while it has a neighbour across x as well (zones listed
-// column by column), numbers its sides -y, +y, -x, +x instead; a zone
-// listed column by column thus numbers its sides as the same zone of the
-// layout turned over its diagonal does row by row.
+// column by column), numbers its sides -y, +y, -x, +x instead; a strap
+// listed column by column thus numbers its edges as the same strap turned
+// over its diagonal does row by row.
 #ifndef FDM_FDMCLOT_H
 #define FDM_FDMCLOT_H
 
