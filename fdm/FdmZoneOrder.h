@@ -11,9 +11,10 @@
 // The sweep order follows the conductor instead. It finds an end of every
 // connected piece (a zone farthest from another farthest zone, counting
 // steps over sides and corners), takes the farthest level seen from there,
-// the piece's other end face, as its start, and lists the zones level by
-// level outward from it: a level is the set of zones one step farther from
-// the start. Steps over corners make the levels of a straight strip its
+// the piece's other end face (the part of that level joined to its zone of
+// fewest neighbours), as its start, and lists the zones level by level
+// outward from it: a level is the set of zones one step farther from the
+// start. Steps over corners make the levels of a straight strip its
 // cross sections, so the front stays as wide as the conductor whichever way
 // it runs, and bends in it only for the few levels around a bend.
 //
