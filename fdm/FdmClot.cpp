@@ -13,12 +13,16 @@ void FdmClot::init(const FdmInfo& info)
     zoneClots_.setSize(8 * numZone);
     zoneClots_.init(MAX32);
 
-    // edge clots: a side takes its number from the first of its two zones
+    // edge clots: a side takes its number from the first of its two zones;
+    // within a zone the sides go -x, +x, -y, +y, or -y, +y, -x, +x where the
+    // zones are listed column by column (sideOrder)
     vuint32 e = 0;
     for (vuint32 z = 0; z < numZone; ++z) {
         const uint32_t* nbr = info.getZone(z).nbr_;
         uint32_t* slot = zoneClots_.start() + 8 * z;
-        for (vuint32 d = 0; d < 4; ++d) {
+        const uint32_t* sides = sideOrder(nbr, z);
+        for (vuint32 i = 0; i < 4; ++i) {
+            uint32 d = sides[i];
             // a neighbour entry names a metal zone or nothing
             assert(nbr[d] == MAX32 || nbr[d] < numZone);
             if (slot[d] != MAX32) {
@@ -35,6 +39,27 @@ void FdmClot::init(const FdmInfo& info)
 
     numClot_ = buildCornerNbr(info, numEdge_);
     buildAdj(numZone);
+}
+
+const uint32_t* FdmClot::sideOrder(const uint32_t* nbr, uint32 z)
+{
+    static const uint32_t xFirst[4] = {0, 1, 2, 3};
+    static const uint32_t yFirst[4] = {2, 3, 0, 1};
+
+    // across each axis, the distance in zone order to the nearest
+    // neighbour, before or after z; MAX32 where there is none
+    vuint32 near[2] = {MAX32, MAX32};
+    for (vuint32 d = 0; d < 4; ++d) {
+        uint32 w = nbr[d];
+        if (w == MAX32) {
+            continue;
+        }
+        uint32 dist = w > z ? w - z : z - w;
+        if (dist < near[d / 2]) {
+            near[d / 2] = dist;
+        }
+    }
+    return near[0] != MAX32 && near[1] < near[0] ? yFirst : xFirst;
 }
 
 void FdmClot::setNbrEdge(uint32 clot, uint32 nbr, uint8 dir)

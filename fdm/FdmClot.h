@@ -9,11 +9,14 @@
 // (0,0), (nx,0), (0,nx), (nx,nx). A side or corner takes its number from
 // the first zone in zone order that has it.
 //
-// Corner c (0 to 3: lower left, lower right, upper left, upper right) of a
-// zone is corner c ^ 1 of its x-neighbour, c ^ 2 of its y-neighbour and
-// c ^ 3 of the diagonal zone.
-//
-// Storage: 8 entries per metal zone and 4 per corner clot.
+// The edge clots are eliminated in ascending number, so a zone should
+// number its sides across the axis along which the zone order lists its
+// neighbours first. Row by row that is always x: a zone's x-neighbours are
+// next to it in the order. A zone whose nearest neighbour in zone order
+// lies across y, while it has a neighbour across x as well (zones listed
+// column by column), numbers its sides -y, +y, -x, +x instead; a strap
+// listed column by column thus numbers its edges as the same strap turned
+// over its diagonal does row by row.
 #ifndef FDM_FDMCLOT_H
 #define FDM_FDMCLOT_H
 
@@ -48,6 +51,10 @@ private:
     // Numbers the corner clots from numEdge on; returns the number after
     // the last one.
     uint32 buildCornerNbr(const FdmInfo& info, uint32 numEdge);
+    // The order in which zone z (neighbours nbr) numbers its sides: -y, +y,
+    // -x, +x when it has neighbours across both axes and the nearest one in
+    // zone order (before or after z) lies across y; else -x, +x, -y, +y.
+    static const uint32_t* sideOrder(const uint32_t* nbr, uint32 z);
     // Slot dir ^ 1 of zone nbr receives the edge clot.
     void setNbrEdge(uint32 clot, uint32 nbr, uint8 dir);
     // nc0, nc1 = nbr[dir], nbr[dir + 1]: the two diagonal zones that a

@@ -1,11 +1,15 @@
 // Translation of the divided layout into the model description.
 //
 // Workspace: the index map, one 32-bit entry per metal zone of all metal
-// layers (PsrData::getAllZones()), kept until this object is destroyed.
+// layers (PsrData::getAllZones()), kept until this object is destroyed;
+// while the zones are ordered, a copy of the metal zone entries, one new
+// number per metal zone and the neighbour table and order of one layer.
 #include "parser/PsrTrans2Fdm.h"
 
 #include <cstdint>
 
+#include "base/BsArray.h"
+#include "fdm/FdmZoneOrder.h"
 #include "geometry/GeoZone.h"
 #include "parser/PsrData.h"
 
@@ -16,6 +20,7 @@ void PsrTrans2Fdm::trans(FdmInfo& info, const PsrCoef& coef)
     setFdmLayer(info, data_.getDbu());
     setFdmZone(info);
     resetZoneNbr(info);
+    orderZones(info);
     info.nx_ = coef.zoneNxy_;
     info.nxy_ = info.nx_ * info.nx_;
     info.nn_ = (info.nx_ + 1) * (info.nx_ + 1);
@@ -186,4 +191,74 @@ void PsrTrans2Fdm::resetZoneNbr(FdmInfo& info)
         }
     }
     info.numViaZone_ = kept;
+}
+
+void PsrTrans2Fdm::orderZones(FdmInfo& info)
+{
+    uint32 numZone = info.numZone_;
+    BsArray<vuint32> renumber; // new number of every metal zone
+    renumber.setSize(numZone);
+    for (vuint32 z = 0; z < numZone; ++z) {
+        renumber[z] = z;
+    }
+
+    // one layer at a time: its zones are a contiguous range, and its
+    // neighbours all lie in that range
+    BsArray<vuint32> nbr;
+    BsArray<vuint32> order;
+    bool moved = false;
+    for (vuint32 first = 0, last = 0; first < numZone; first = last) {
+        uint32 layer = info.zones_[first].layer_;
+        last = first + 1;
+        while (last < numZone && info.zones_[last].layer_ == layer) {
+            ++last;
+        }
+        uint32 n = last - first;
+        nbr.setSize(4 * n);
+        for (vuint32 i = 0; i < n; ++i) {
+            const vuint32* z = info.zones_[first + i].nbr_;
+            for (vuint32 d = 0; d < 4; ++d) {
+                nbr[4 * i + d] = z[d] == MAX32 ? MAX32 : z[d] - first;
+            }
+        }
+        order.setSize(n);
+        if (FdmZoneOrder::choose(nbr.start(), n, order.start())) {
+            for (vuint32 i = 0; i < n; ++i) {
+                renumber[first + order[i]] = first + i;
+            }
+            moved = true;
+        }
+    }
+    if (!moved) {
+        return; // every layer keeps its rows
+    }
+
+    // move the metal zones to their new places and renumber every
+    // reference to them: neighbours, via zones and the index map
+    BsArray<FdmZoneInfo> zones;
+    zones.setSize(numZone);
+    for (vuint32 z = 0; z < numZone; ++z) {
+        FdmZoneInfo& zone = zones[renumber[z]];
+        zone = info.zones_[z];
+        for (vuint32 d = 0; d < 4; ++d) {
+            if (zone.nbr_[d] != MAX32) {
+                zone.nbr_[d] = renumber[zone.nbr_[d]];
+            }
+        }
+    }
+    for (vuint32 z = 0; z < numZone; ++z) {
+        info.zones_[z] = zones[z];
+    }
+    for (vuint32 v = 0; v < info.numViaZone_; ++v) {
+        FdmZoneInfo& via = info.viaZones_[v];
+        for (vuint32 d = 0; d < 2; ++d) {
+            via.nbr_[d] = renumber[via.nbr_[d]]; // both name a metal zone
+        }
+    }
+    uint32 numRaw = data_.getAllZones();
+    for (vuint32 r = 0; r < numRaw; ++r) {
+        if (zoneIndexMap_[r] != MAX32) {
+            zoneIndexMap_[r] = renumber[zoneIndexMap_[r]];
+        }
+    }
 }

@@ -6,9 +6,11 @@
 //
 // Neighbours are found by index arithmetic on the raw numbering of all
 // metal zones and translated to model zone numbers through an index map
-// (one entry per metal zone, owned here). A via zone that has no metal
-// zone with conductor below or above it carries no current (it can only
-// be a dead end) and is left out of the model.
+// (one entry per metal zone, owned here). The metal zones are then
+// renumbered, layer by layer, where an order that follows the conductor
+// keeps the elimination narrower than row by row (orderZones). A via zone
+// that has no metal zone with conductor below or above it carries no
+// current (it can only be a dead end) and is left out of the model.
 #ifndef PARSER_PSRTRANS2FDM_H
 #define PARSER_PSRTRANS2FDM_H
 
@@ -45,6 +47,10 @@ private:
     void setViaZoneNbr(FdmZoneInfo& viaZone);
     // Raw neighbour indices become model zone numbers.
     void resetZoneNbr(FdmInfo& info);
+    // Renumbers the metal zones of every layer whose sweep order keeps the
+    // elimination front strictly narrower than its rows (FdmZoneOrder);
+    // the other layers, and all via zones, keep their order.
+    void orderZones(FdmInfo& info);
 
     // Raw index of the zone of metal m that holds (x, y), or MAX32.
     uint32 findMetalZone(uint32 m, int x, int y) const;

@@ -11,18 +11,19 @@ namespace {
 
 // One metal layer whose zone array is given row by row from the lowest y;
 // 'X' marks a zone that holds conductor. Zones are numbered and linked the
-// way the translation does it.
-void buildLayer(FdmInfo& info, const std::vector<std::string>& rows)
+// way the translation does it: row by row, or column by column from the
+// lowest x when byColumns is set.
+void buildLayer(FdmInfo& info, const std::vector<std::string>& rows, bool byColumns = false)
 {
     int ny = static_cast<int>(rows.size());
     int nx = ny > 0 ? static_cast<int>(rows[0].size()) : 0;
     std::vector<uint32_t> index(nx * ny, MAX32);
     uint32_t n = 0;
-    for (int r = 0; r < ny; ++r) {
-        for (int c = 0; c < nx; ++c) {
-            if (rows[r][c] == 'X') {
-                index[r * nx + c] = n++;
-            }
+    for (int i = 0; i < nx * ny; ++i) {
+        int r = byColumns ? i % ny : i / nx;
+        int c = byColumns ? i / ny : i % nx;
+        if (rows[r][c] == 'X') {
+            index[r * nx + c] = n++;
         }
     }
     info.numLayer_ = 1;
@@ -187,6 +188,29 @@ TEST(FdmClot, SharedSidesHoldOneNumberInBothZones)
     }
     for (uint32_t e = 0; e < clot.getNumEdge(); ++e) {
         EXPECT_EQ(1, seen[e]) << "edge " << e;
+    }
+}
+
+TEST(FdmClot, StrapListedByColumnsNumbersItsEdgesAsTheTurnedStrapByRows)
+{
+    // zone z of the strap along x, listed column by column, is zone z of
+    // the strap along y, listed row by row: its -x and +x sides are the
+    // other's -y and +y sides, and the edge clots are eliminated in the
+    // order of their numbers, so both must carry the same numbers there
+    FdmInfo across;
+    buildLayer(across, {"XXXXX", "XXXXX", "XXXXX"}, true);
+    FdmInfo up;
+    buildLayer(up, {"XXX", "XXX", "XXX", "XXX", "XXX"});
+    FdmClot a;
+    a.init(across);
+    FdmClot b;
+    b.init(up);
+    ASSERT_EQ(b.getNumEdge(), a.getNumEdge());
+    for (uint32_t z = 0; z < across.getNumZone(); ++z) {
+        for (uint32_t d = 0; d < 4; ++d) {
+            EXPECT_EQ(b.getZoneClot(z)[d ^ 2u], a.getZoneClot(z)[d])
+                << "zone " << z << " side " << d;
+        }
     }
 }
 

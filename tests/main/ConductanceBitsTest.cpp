@@ -13,7 +13,10 @@
 // sheet resistance and a temperature table, two metals joined by a field
 // of vias at 32 and at 8 cells per zone side (few cells of each via zone
 // under a cut), two plates joined by cuts under a quarter of their cells,
-// a net that the division coarsens, and the sample nets of examples/.
+// a net that the division coarsens, and the sample nets of examples/. The
+// wire of 24 zones (two rows of zones) and the bend at 4 cells number their
+// zones in the sweep order that follows the conductor (FdmZoneOrder); the
+// other nets keep their zones row by row.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -100,7 +103,7 @@ struct Net {
 TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
 {
     const Net nets[] = {
-        {"wire of 24 zones", TECH_ONE, wire(24), false, 32, 25.0, "0x1.0d498e58f797ap-1"},
+        {"wire of 24 zones", TECH_ONE, wire(24), false, 32, 25.0, "0x1.0d498e58f761ap-1"},
         {"plate of 6 by 6 zones", TECH_ONE, plate(6), false, 32, 25.0, "0x1.d46454412a2bcp+1"},
         {"plate at 16 cells", TECH_ONE, plate(2), false, 16, 25.0, "0x1.8adc02d9d6044p+2"},
         {"via field 8 by 8", TECH_VIA_FIELD, viaField(8), false, 32, 25.0, "0x1.017a6d7f44ea2p-1"},
@@ -109,7 +112,7 @@ TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
         {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.14812e80059f2p-1"},
         {"plate coarsened", TECH_ONE, plate(10), false, 32, 25.0, "0x1.8c15c22aa1424p+1"},
         {"bend at 85 degrees", TECH_TABLE, NET_BEND, false, 32, 85.0, "0x1.04780fbaf8c4ep-2"},
-        {"bend at 4 cells", TECH_TABLE, NET_BEND, false, 4, 25.0, "0x1.3466ffb79a1c6p-2"},
+        {"bend at 4 cells", TECH_TABLE, NET_BEND, false, 4, 25.0, "0x1.3466ffb79a4fap-2"},
         {"example wire", "examples/tech.txt", "examples/wire.txt", true, 32, 25.0, "0x1.fffffep-1"},
         {"example ell", "examples/tech.txt", "examples/ell.txt", true, 32, 25.0, "0x1.15a2a31c02f32p-1"},
         {"example via", "examples/tech.txt", "examples/via.txt", true, 32, 25.0, "0x1.5e78d9b50f4f7p-3"},

@@ -77,6 +77,33 @@ std::string scaledBend(int scale)
     return out;
 }
 
+// The net turned over its diagonal (x and y exchanged) and/or mirrored
+// (x becomes -x): every "(x,y)" point of the text is rewritten.
+std::string redrawn(const std::string& net, bool turned, bool mirrored)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < net.size()) {
+        if (net[i] != '(') {
+            out += net[i++];
+            continue;
+        }
+        size_t comma = net.find(',', i);
+        size_t close = net.find(')', comma);
+        int x = std::stoi(net.substr(i + 1, comma - i - 1));
+        int y = std::stoi(net.substr(comma + 1, close - comma - 1));
+        if (turned) {
+            std::swap(x, y);
+        }
+        if (mirrored) {
+            x = -x;
+        }
+        out += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        i = close + 1;
+    }
+    return out;
+}
+
 // Sheet resistance times squares at temperature t of a single value.
 double atTemperature(double r, double t)
 {
@@ -575,6 +602,50 @@ TEST_F(MainExtractTest, DatabaseUnitLeavesTheResistanceAlone)
     std::string plain = scaledTech(1);
     plain.erase(0, plain.find('\n') + 1);
     EXPECT_EQ(base.out, run(plain, scaledBend(1)).out);
+}
+
+TEST_F(MainExtractTest, NetPrintsOneLineWhicheverWayItIsDrawn)
+{
+    // at 8 cells per zone side (zones of 400): a strap 3 zones wide and 12
+    // long, an L of two arms of 8 zones, and a strap on M1 continued on M2
+    // through a block of cuts; each drawn as given, turned over its
+    // diagonal, mirrored, and both. The zone order follows the conductor
+    // whichever way it runs, so the printed line stays
+    struct Case {
+        const char* name;
+        const char* tech;
+        const char* net;
+    };
+    const Case cases[] = {
+        {"strap", TECH,
+         "M1 (0,0)(4800,0)(4800,1200)(0,1200)\n"
+         "PORT M1 (0,0)(0,1200)\n"
+         "PORT M1 (4800,0)(4800,1200)\n"},
+        {"L", TECH,
+         "M1 (0,0)(3200,0)(3200,3200)(2000,3200)(2000,1200)(0,1200)\n"
+         "PORT M1 (0,0)(0,1200)\n"
+         "PORT M1 (2000,3200)(3200,3200)\n"},
+        {"strap on two metals", TECH_VIA_FIELD,
+         "M1 (0,0)(4800,0)(4800,1200)(0,1200)\n"
+         "M2 (3600,0)(8400,0)(8400,1200)(3600,1200)\n"
+         "V1 (3650,50)(3750,50)(3750,150)(3650,150)\n"
+         "V1 (3650,650)(3750,650)(3750,750)(3650,750)\n"
+         "V1 (4250,450)(4350,450)(4350,550)(4250,550)\n"
+         "PORT M1 (0,0)(0,1200)\n"
+         "PORT M2 (8400,0)(8400,1200)\n"},
+    };
+    for (const Case& c : cases) {
+        const TarvexResult base = run(c.tech, c.net, {"8"});
+        ASSERT_EQ(0, base.status) << c.name;
+        ASSERT_EQ(0u, base.out.find("res=")) << c.name;
+        for (int form = 1; form < 4; ++form) {
+            const TarvexResult r = run(c.tech, redrawn(c.net, form & 1, form & 2), {"8"});
+            EXPECT_EQ(base.out, r.out) << c.name << (form & 1 ? " turned" : "")
+                                       << (form & 2 ? " mirrored" : "");
+        }
+    }
+    // 0.08 ohms a square, 4 squares
+    expectRes(0.32, run(TECH, cases[0].net, {"8"}), "strap");
 }
 
 TEST(MainExtractUnits, PowerOfTwoUnitsGiveTheSameConductanceBits)

@@ -228,4 +228,62 @@ TEST(PsrTrans2FdmTest, ViaZonesWithoutMetalOnBothSidesLeaveTheModel)
     EXPECT_EQ(960, info.viaZones_[1].geo_->getX0());
 }
 
+TEST(PsrTrans2FdmTest, StrapAcrossTheZoneArrayIsListedAlongItWithItsReferences)
+{
+    // two metals, each a strap of 8 by 3 zones of 320 along x, joined by a
+    // via near its left end at the top and one at its right end at the
+    // bottom: rows of 8 zones would make the elimination as wide as the
+    // strap is long, so each metal lists its zones column by column
+    Model m;
+    m.metal("M1", 10);
+    m.metal("M2", 10);
+    m.via("V1", "M1", "M2");
+    m.tech();
+    m.metalRect(0, 0, 0, 2560, 960);
+    m.metalRect(1, 0, 0, 2560, 960);
+    m.viaRect(0, 330, 650, 340, 660);
+    m.viaRect(0, 2250, 10, 2260, 20);
+    const FdmInfo& info = m.translate();
+
+    ASSERT_EQ(48u, info.numZone_);
+    ASSERT_EQ(2u, info.numViaZone_);
+    for (vuint32 z = 0; z < info.numZone_; ++z) {
+        const FdmZoneInfo& zone = info.zones_[z];
+        uint32 i = z % 24; // place within its metal
+        EXPECT_EQ(z / 24, zone.layer_) << z;
+        EXPECT_EQ(static_cast<int>(i / 3) * 320, zone.geo_->getX0()) << z;
+        EXPECT_EQ(static_cast<int>(i % 3) * 320, zone.geo_->getY0()) << z;
+
+        // every neighbour entry names the zone on that side, or none at the
+        // strap's border
+        const int dx[4] = {-320, 320, 0, 0};
+        const int dy[4] = {0, 0, -320, 320};
+        for (vuint32 d = 0; d < 4; ++d) {
+            int x = zone.geo_->getX0() + dx[d];
+            int y = zone.geo_->getY0() + dy[d];
+            if (x < 0 || x >= 2560 || y < 0 || y >= 960) {
+                EXPECT_EQ(MAX32, zone.nbr_[d]) << z << " side " << d;
+                continue;
+            }
+            ASSERT_LT(zone.nbr_[d], info.numZone_) << z << " side " << d;
+            const FdmZoneInfo& w = info.zones_[zone.nbr_[d]];
+            EXPECT_EQ(zone.layer_, w.layer_);
+            EXPECT_EQ(x, w.geo_->getX0()) << z << " side " << d;
+            EXPECT_EQ(y, w.geo_->getY0()) << z << " side " << d;
+        }
+    }
+
+    // the via zones name the metal zones that hold their lower-left corner
+    for (vuint32 v = 0; v < 2; ++v) {
+        const FdmZoneInfo& via = info.viaZones_[v];
+        for (vuint32 k = 0; k < 2; ++k) {
+            ASSERT_LT(via.nbr_[k], info.numZone_);
+            const FdmZoneInfo& metal = info.zones_[via.nbr_[k]];
+            EXPECT_EQ(k, metal.layer_);
+            EXPECT_EQ(via.geo_->getX0(), metal.geo_->getX0()) << v;
+            EXPECT_EQ(via.geo_->getY0(), metal.geo_->getY0()) << v;
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,271 @@
+// Zone order of one layer: the front of an order, the sweep that follows
+// the conductor, and the choice between it and the rows.
+#include "fdm/FdmZoneOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One layer drawn as on the page, top row first, 'X' for a zone that holds
+// conductor; zones are numbered row by row from the lowest y and left to
+// right, with their side neighbours, as the translation lists them.
+struct Layer {
+    explicit Layer(const std::vector<std::string>& page)
+    {
+        int ny = static_cast<int>(page.size());
+        int nx = static_cast<int>(page[0].size());
+        std::vector<uint32_t> index(nx * ny, MAX32);
+        for (int y = 0; y < ny; ++y) {
+            for (int x = 0; x < nx; ++x) {
+                if (page[ny - 1 - y][x] == 'X') {
+                    index[y * nx + x] = static_cast<uint32_t>(col.size());
+                    col.push_back(x);
+                    row.push_back(y);
+                }
+            }
+        }
+        auto at = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= nx || y >= ny ? MAX32 : index[y * nx + x];
+        };
+        for (size_t z = 0; z < col.size(); ++z) {
+            nbr.push_back(at(col[z] - 1, row[z]));
+            nbr.push_back(at(col[z] + 1, row[z]));
+            nbr.push_back(at(col[z], row[z] - 1));
+            nbr.push_back(at(col[z], row[z] + 1));
+        }
+    }
+
+    uint32_t size() const { return static_cast<uint32_t>(col.size()); }
+
+    std::vector<uint32_t> rows() const
+    {
+        std::vector<uint32_t> order(size());
+        for (uint32_t i = 0; i < size(); ++i) {
+            order[i] = i;
+        }
+        return order;
+    }
+
+    std::vector<uint32_t> sweep() const
+    {
+        std::vector<uint32_t> order(size(), MAX32);
+        FdmZoneOrder::sweep(nbr.data(), size(), order.data());
+        return order;
+    }
+
+    uint32_t front(const std::vector<uint32_t>& order) const
+    {
+        return FdmZoneOrder::front(nbr.data(), size(), order.data());
+    }
+
+    std::vector<uint32_t> nbr;  // 4 per zone
+    std::vector<int> col;       // zone -> column
+    std::vector<int> row;       // zone -> row from the lowest y
+};
+
+// A strap w zones wide and n long, along x (across) or along y (up).
+std::vector<std::string> strap(int n, int w, bool across)
+{
+    int nx = across ? n : w;
+    int ny = across ? w : n;
+    return std::vector<std::string>(ny, std::string(nx, 'X'));
+}
+
+// An L of two arms of a zones to the outer corner, 3 wide: an arm along
+// the bottom and an arm up the right end; mirrored, up the left end.
+std::vector<std::string> ell(int a, bool mirrored)
+{
+    std::vector<std::string> page;
+    for (int y = a - 1; y >= 0; --y) {
+        std::string line;
+        for (int x = 0; x < a; ++x) {
+            bool arm = mirrored ? x < 3 : x >= a - 3;
+            line += y < 3 || arm ? 'X' : '.';
+        }
+        page.push_back(line);
+    }
+    return page;
+}
+
+// A U: two arms of a zones up the two ends of a base of a zones, 3 wide.
+std::vector<std::string> u(int a)
+{
+    std::vector<std::string> page;
+    for (int y = a - 1; y >= 0; --y) {
+        std::string line;
+        for (int x = 0; x < a; ++x) {
+            line += y < 3 || x < 3 || x >= a - 3 ? 'X' : '.';
+        }
+        page.push_back(line);
+    }
+    return page;
+}
+
+// A serpentine of three runs of n zones along x, 3 wide, joined at
+// alternate ends by runs of 3 zones.
+std::vector<std::string> serpentine(int n)
+{
+    std::vector<std::string> page;
+    for (int y = 14; y >= 0; --y) {
+        int band = y / 3;
+        std::string line;
+        for (int x = 0; x < n; ++x) {
+            bool on = band % 2 == 0 || (band == 1 && x >= n - 3) || (band == 3 && x < 3);
+            line += on ? 'X' : '.';
+        }
+        page.push_back(line);
+    }
+    return page;
+}
+
+bool isPermutation(std::vector<uint32_t> order)
+{
+    std::sort(order.begin(), order.end());
+    for (uint32_t i = 0; i < order.size(); ++i) {
+        if (order[i] != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(FdmZoneOrder, FrontCountsTheZonesSharingASideOrACornerWithTheListedOnes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> page;
+        uint32_t front;  // of the rows
+    };
+    const Case cases[] = {
+        {"one zone", {"X"}, 0},
+        {"a row of three", {"XXX"}, 1},
+        // after the lower left zone: its x-neighbour, y-neighbour and diagonal
+        {"two by two", {"XX", "XX"}, 3},
+        // no clot joins zones that touch only at a corner point
+        {"diagonal only", {".X", "X."}, 0},
+        // rows of 5: the rest of a row and the start of the next, plus one
+        {"five by three", {"XXXXX", "XXXXX", "XXXXX"}, 6},
+    };
+    for (const Case& c : cases) {
+        Layer layer(c.page);
+        EXPECT_EQ(c.front, layer.front(layer.rows())) << c.name;
+    }
+    EXPECT_EQ(0u, FdmZoneOrder::front(nullptr, 0, nullptr));
+}
+
+TEST(FdmZoneOrder, TouchingFindsTheDiagonalThroughTheSideThatHasIt)
+{
+    // zone 0 lower left, 1 lower right, 2 above 1: zone 0 reaches 2 only
+    // through its x-neighbour, zone 2 reaches 0 only through its y-neighbour
+    Layer layer({".X", "XX"});
+    vuint32 t[8];
+    FdmZoneOrder::touching(layer.nbr.data(), 0, t);
+    EXPECT_EQ((std::vector<uint32_t>{MAX32, 1, MAX32, MAX32, MAX32, MAX32, MAX32, 2}),
+              std::vector<uint32_t>(t, t + 8));
+    FdmZoneOrder::touching(layer.nbr.data(), 2, t);
+    EXPECT_EQ((std::vector<uint32_t>{MAX32, MAX32, 1, MAX32, 0, MAX32, MAX32, MAX32}),
+              std::vector<uint32_t>(t, t + 8));
+}
+
+TEST(FdmZoneOrder, RowsAreKeptWhereTheSweepIsNoNarrower)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> page;
+    };
+    const Case cases[] = {
+        {"strap up the page", strap(12, 3, false)},
+        {"wire one zone wide", strap(12, 1, true)},
+        {"square plate", strap(6, 6, true)},
+        {"three zones in an L", {"X.", "XX"}},
+        {"ring", {"XXX", "X.X", "XXX"}},
+        {"one zone", {"X"}},
+    };
+    for (const Case& c : cases) {
+        Layer layer(c.page);
+        std::vector<uint32_t> order(layer.size(), MAX32);
+        EXPECT_FALSE(FdmZoneOrder::choose(layer.nbr.data(), layer.size(), order.data()))
+            << c.name;
+        EXPECT_EQ(layer.rows(), order) << c.name;
+        EXPECT_GE(layer.front(layer.sweep()), layer.front(layer.rows())) << c.name;
+    }
+    EXPECT_FALSE(FdmZoneOrder::choose(nullptr, 0, nullptr));
+}
+
+TEST(FdmZoneOrder, StrapAcrossThePageIsListedColumnByColumnAsUpThePageRowByRow)
+{
+    const int n = 12;
+    Layer across(strap(n, 3, true));
+    Layer up(strap(n, 3, false));
+    std::vector<uint32_t> order(across.size(), MAX32);
+    ASSERT_TRUE(FdmZoneOrder::choose(across.nbr.data(), across.size(), order.data()));
+
+    // the strap turned over its diagonal: columns from the left end, each
+    // from the bottom, as the strap up the page goes row by row
+    for (uint32_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(static_cast<int>(i) / 3, across.col[order[i]]) << i;
+        EXPECT_EQ(static_cast<int>(i) % 3, across.row[order[i]]) << i;
+    }
+    EXPECT_EQ(up.front(up.rows()), across.front(order));
+    EXPECT_EQ(4u, across.front(order));
+    EXPECT_EQ(n + 1u, across.front(across.rows()));
+}
+
+TEST(FdmZoneOrder, BentStrapsKeepAFrontThatDoesNotGrowWithTheirLength)
+{
+    // three zones wide: 4 along a straight part, and the bends add a few
+    // zones for a few levels whatever the length of the arms
+    struct Case {
+        const char* name;
+        std::vector<std::string> shorter;
+        std::vector<std::string> longer;
+    };
+    const Case cases[] = {
+        {"L", ell(12, false), ell(24, false)},
+        {"mirrored L", ell(12, true), ell(24, true)},
+        {"U", u(12), u(24)},
+        {"serpentine", serpentine(12), serpentine(24)},
+        {"strap across", strap(12, 3, true), strap(24, 3, true)},
+    };
+    for (const Case& c : cases) {
+        Layer a(c.shorter);
+        Layer b(c.longer);
+        std::vector<uint32_t> order(b.size(), MAX32);
+        ASSERT_TRUE(FdmZoneOrder::choose(b.nbr.data(), b.size(), order.data())) << c.name;
+        EXPECT_TRUE(isPermutation(order)) << c.name;
+        EXPECT_EQ(b.sweep(), order) << c.name;
+        EXPECT_EQ(a.front(a.sweep()), b.front(order)) << c.name;
+        EXPECT_LE(b.front(order), 9u) << c.name;
+        EXPECT_GT(b.front(b.rows()), 24u) << c.name;
+    }
+}
+
+TEST(FdmZoneOrder, SweepListsEveryPieceWholeInTheOrderOfItsLowestZone)
+{
+    // a strap across the bottom, a zone touching it only at a corner point
+    // (no shared clot: a piece of its own) and a strap up the left above a
+    // gap; zones 0..7 bottom strap, 8 the corner zone, 9.. the upper strap
+    Layer layer({
+        "X.........",
+        "X.........",
+        "X.........",
+        "..........",
+        "........X.",
+        "XXXXXXXX..",
+    });
+    std::vector<uint32_t> order = layer.sweep();
+    ASSERT_TRUE(isPermutation(order));
+    std::vector<uint32_t> first(order.begin(), order.begin() + 8);
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}), first);
+    EXPECT_EQ(8u, order[8]);
+    std::vector<uint32_t> last(order.begin() + 9, order.end());
+    std::sort(last.begin(), last.end());
+    EXPECT_EQ((std::vector<uint32_t>{9, 10, 11}), last);
+}
+
+} // namespace
