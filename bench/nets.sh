@@ -25,14 +25,7 @@
 #            it shows what the empty zones of the division cost
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-bin="${1:-$root/build/tarvex}"
-if [ ! -x "$bin" ]; then
-  cmake -S "$root" -B "$root/build" >/dev/null
-  cmake --build "$root/build" -j2 --target tarvex >/dev/null
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib.sh"
 
 cat > "$work/tech.txt" <<'TECH'
 metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100
@@ -98,35 +91,11 @@ ell() {  # ell A > file
   echo "PORT M1 (0,$a)(100,$a)"
 }
 
-# run NET-FILE: prints "seconds peak-KiB result"
-run() {
-  local out
-  if [ -x /usr/bin/time ]; then
-    out=$( { /usr/bin/time -f "%e %M" "$bin" "$work/tech.txt" "$1" -g \
-               > "$work/out"; } 2>&1 )
-    echo "$out $(cat "$work/out")"
-  else
-    # bash timing; the peak from /proc while the run lives
-    local start end peak=0 hwm pid
-    start=$(date +%s.%N)
-    "$bin" "$work/tech.txt" "$1" -g > "$work/out" &
-    pid=$!
-    while kill -0 "$pid" 2>/dev/null; do
-      hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
-      [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
-      sleep 0.01
-    done
-    wait "$pid" || true
-    end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc) $peak $(cat "$work/out")"
-  fi
-}
-
 # row NET SIZE POLYGONS: writes the net, runs it and prints its line
 row() {
   local secs kib res pitch
   "$1" "$2" > "$work/net.txt"
-  read -r secs kib res < <(run "$work/net.txt")
+  read -r secs kib res < <(run "$work/tech.txt" "$work/net.txt")
   pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
   printf '%-6s %5d %10d %8s %12s  %8s  %s\n' "$1" "$2" "$3" "$pitch" "$secs" "$kib" "$res"
 }

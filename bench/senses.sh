@@ -18,15 +18,8 @@
 #   way; both give the resistance of the comb alone.
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-bin="${1:-$root/build/tarvex}"
+source "$(dirname "$0")/lib.sh"
 runs="${2:-3}"
-if [ ! -x "$bin" ]; then
-  cmake -S "$root" -B "$root/build" >/dev/null
-  cmake --build "$root/build" -j2 --target tarvex >/dev/null
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 cat > "$work/tech.txt" <<'TECH'
 dbu:1000
@@ -59,37 +52,13 @@ comb() {  # comb N SENSE > file
   echo "PORT M1 ($len,0)($len,100)"
 }
 
-# run NET-FILE: prints "seconds peak-KiB result"
-run() {
-  local out
-  if [ -x /usr/bin/time ]; then
-    out=$( { /usr/bin/time -f "%e %M" "$bin" "$work/tech.txt" "$1" -g \
-               > "$work/out"; } 2>&1 )
-    echo "$out $(cat "$work/out")"
-  else
-    # bash timing; the peak from /proc while the run lives
-    local start end peak=0 hwm pid
-    start=$(date +%s.%N)
-    "$bin" "$work/tech.txt" "$1" -g > "$work/out" &
-    pid=$!
-    while kill -0 "$pid" 2>/dev/null; do
-      hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
-      [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
-      sleep 0.01
-    done
-    wait "$pid" || true
-    end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc) $peak $(cat "$work/out")"
-  fi
-}
-
 # row TEETH SENSE: writes the net, runs it RUNS times and prints its line
 # with the median time and the largest peak
 row() {
   local secs kib res pitch times="" peak=0 k median
   comb "$1" "$2" > "$work/net.txt"
   for (( k = 0; k < runs; k++ )); do
-    read -r secs kib res < <(run "$work/net.txt")
+    read -r secs kib res < <(run "$work/tech.txt" "$work/net.txt")
     times="$times $secs"
     (( kib > peak )) && peak=$kib
   done

@@ -27,15 +27,8 @@
 #             division coarsens only at 32 cells per side
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-bin="${1:-$root/build/tarvex}"
+source "$(dirname "$0")/lib.sh"
 lengths="${2:-25 50 100}"
-if [ ! -x "$bin" ]; then
-  cmake -S "$root" -B "$root/build" >/dev/null
-  cmake --build "$root/build" -j2 --target tarvex >/dev/null
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 cat > "$work/default.txt" <<'TECH'
 metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100
@@ -79,30 +72,6 @@ u() {  # u N > file: two arms along y on a base along x
   echo "M1 (0,0)($a,0)($a,$a)($(( a - W )),$a)($(( a - W )),$W)($W,$W)($W,$a)(0,$a)"
   echo "PORT M1 (0,$a)($W,$a)"
   echo "PORT M1 ($(( a - W )),$a)($a,$a)"
-}
-
-# run TECH NET-FILE [OPTION]: prints "seconds peak-KiB result"
-run() {
-  local out
-  if [ -x /usr/bin/time ]; then
-    out=$( { /usr/bin/time -f "%e %M" "$bin" "$1" "$2" -g ${3:+"$3"} \
-               > "$work/out"; } 2>&1 )
-    echo "$out $(cat "$work/out")"
-  else
-    # bash timing; the peak from /proc while the run lives
-    local start end peak=0 hwm pid
-    start=$(date +%s.%N)
-    "$bin" "$1" "$2" -g ${3:+"$3"} > "$work/out" &
-    pid=$!
-    while kill -0 "$pid" 2>/dev/null; do
-      hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
-      [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
-      sleep 0.01
-    done
-    wait "$pid" || true
-    end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc) $peak $(cat "$work/out")"
-  fi
 }
 
 # row GRID NET LENGTH: writes the net, runs it and prints its line
