@@ -5,7 +5,7 @@
 // side; every corner has one corner clot (the node at the corner), shared
 // with the x-neighbour, the y-neighbour and the diagonal zone reached
 // through them. Edge clots are numbered zone by zone in the side order
-// -x, +x, -y, +y; the corner clots follow, zone by zone in the corner order
+// -x, +x, -y, +y (or -y, +y, -x, +x, below); the corner clots follow, zone by zone in the corner order
 // (0,0), (nx,0), (0,nx), (nx,nx). A side or corner takes its number from
 // the first zone in zone order that has it.
 //
@@ -17,6 +17,12 @@
 // column by column), numbers its sides -y, +y, -x, +x instead; a strap
 // listed column by column thus numbers its edges as the same strap turned
 // over its diagonal does row by row.
+//
+// Corner c (0 to 3: lower left, lower right, upper left, upper right) of a
+// zone is corner c ^ 1 of its x-neighbour, c ^ 2 of its y-neighbour and
+// c ^ 3 of the diagonal zone.
+//
+// Storage: 8 entries per metal zone and 4 per corner clot.
 #ifndef FDM_FDMCLOT_H
 #define FDM_FDMCLOT_H
 
