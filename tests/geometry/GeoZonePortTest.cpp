@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -582,4 +583,77 @@ TEST(GeoZonePort, PortDistanceIsMeasuredBetweenSegmentsWhereTheBoxesMeet)
         z.addPort(c.b);
         EXPECT_EQ(c.dist, z.getPortDist()) << c.name;
     }
+}
+
+// A rectangle cut into abutting pieces fits every level or upright port as
+// the whole rectangle does: the same outcome, the same ends and the same
+// effective length. Ports run between places on, inside and outside the
+// outline, on and off the joints; the pieces run in either sense.
+TEST(GeoZonePort, PiecesOfARectangleFitPortsAsTheWholeDoes)
+{
+    unsigned int seed = 18;
+    auto next = [&seed](unsigned int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int numCompared = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int w = 600 + 200 * static_cast<int>(next(5));
+        const int h = 400 + 200 * static_cast<int>(next(3));
+        // cuts along x and along y, on a 100 grid
+        std::vector<int> xs = {0, w};
+        std::vector<int> ys = {0, h};
+        for (unsigned int k = next(3); k > 0; --k) {
+            xs.push_back(100 * (1 + static_cast<int>(next(w / 100 - 1))));
+        }
+        for (unsigned int k = next(2); k > 0; --k) {
+            ys.push_back(100 * (1 + static_cast<int>(next(h / 100 - 1))));
+        }
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+        const bool clockwise = next(2) == 1;
+
+        // a level or upright port between places on a 50 grid around it
+        const int fixed = -100 + 50 * static_cast<int>(next((next(2) == 0 ? w : h) / 50 + 5));
+        int a = -100 + 50 * static_cast<int>(next((next(2) == 0 ? w : h) / 50 + 5));
+        int b = -100 + 50 * static_cast<int>(next((next(2) == 0 ? w : h) / 50 + 5));
+        const bool level = next(2) == 0;
+        const GeoPort port = level ? makePort(a, fixed, b, fixed) : makePort(fixed, a, fixed, b);
+
+        GeoZone whole;
+        Points rect = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+        if (clockwise) {
+            std::reverse(rect.begin(), rect.end());
+        }
+        addPoly(whole, rect);
+        GeoZone pieces;
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            for (size_t j = 0; j + 1 < ys.size(); ++j) {
+                Points p = {{xs[i], ys[j]}, {xs[i + 1], ys[j]}, {xs[i + 1], ys[j + 1]},
+                            {xs[i], ys[j + 1]}};
+                if (clockwise) {
+                    std::reverse(p.begin(), p.end());
+                }
+                addPoly(pieces, p);
+            }
+        }
+        whole.addPort(port);
+        pieces.addPort(port);
+        whole.cutPort();
+        pieces.cutPort();
+
+        const GeoPort& pw = whole.getPort0();
+        const GeoPort& pp = pieces.getPort0();
+        const std::string what = "round " + std::to_string(round);
+        ASSERT_EQ(whole.getPortFit(), pieces.getPortFit()) << what;
+        EXPECT_EQ(unorderedEnds({pw.p0_.x_, pw.p0_.y_}, {pw.p1_.x_, pw.p1_.y_}),
+                  unorderedEnds({pp.p0_.x_, pp.p0_.y_}, {pp.p1_.x_, pp.p1_.y_}))
+            << what;
+        EXPECT_EQ(whole.getMinPortLen(0), pieces.getMinPortLen(0)) << what;
+        numCompared += whole.getPortFit() == GEO_PORT_FITTED;
+    }
+    // most ports meet the rectangle
+    EXPECT_GT(numCompared, 200);
 }
