@@ -497,90 +497,6 @@ void GeoZone::mergePorts()
     }
 }
 
-void GeoZone::cutPort()
-{
-    portFit_ = GEO_PORT_FITTED;
-    unfitPort_ = MAX32;
-    uint32 nPort = ports_.size();
-    uint32 nPoly = polys_.size();
-    const GeoPoint* pts = points_.getData();
-
-    for (vuint32 k = 0; k < nPort; ++k) {
-        GeoPort& port = ports_[k];
-        BsVector<GeoPoint> crosses(8); // crossings, in collection order
-        BsVector<GeoPoint> edges(8);   // per crossing: the edge it lies on
-
-        // collect the crossings with every polygon edge
-        for (vuint32 g = 0; g < nPoly; ++g) {
-            const GeoPoly& poly = polys_[g];
-            const GeoPoint* v = pts + poly.start_;
-            uint32 n = poly.num_;
-            for (vuint32 i = 0; i < n; ++i) {
-                const GeoPoint& vs = v[i];
-                const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
-                GeoPoint c;
-                if (!GeoBase::calcLineCross(port.p0_, port.p1_, vs, ve, c)) {
-                    continue;
-                }
-                crosses.append() = c;
-                edges.append() = vs;
-                // an edge along the port gives way to the edge arriving at
-                // its start, which crosses the port's line
-                if (c == vs && GeoBase::isPointOnLine(port.p0_, port.p1_, ve)) {
-                    edges.append() = v[i > 0 ? i - 1 : n - 1];
-                } else {
-                    edges.append() = ve;
-                }
-            }
-        }
-
-        // a port drawn across the outline is cut to its outermost
-        // crossings; every other one is fitted along its line
-        uint32 nc = crosses.size();
-        GeoPortFit fit = GEO_PORT_FITTED;
-        bool alongLine = false;
-        bool measured = false;
-        if (nPoly == 0) {
-            fit = GEO_PORT_NO_POLY;
-        } else if (nc < 2 || (nc & 1) != 0 || !crossesOutline(port)) {
-            alongLine = true;
-        } else {
-            BsVector<unsigned int> order(nc);
-            vuint32* o = order.append(nc);
-            GeoBase::sortPoints(crosses.getData(), o, nc);
-            uint32 f = o[0];
-            uint32 l = o[nc - 1];
-            const GeoPoint first = crosses[f];
-            const GeoPoint last = crosses[l];
-            if (first == last) {
-                alongLine = true; // rounding put both ends on one point
-            } else {
-                port.p0_ = first;
-                port.p1_ = last;
-                uint32 len0 = GeoBase::getPointLineDist(
-                    first, edges[2 * l], edges[2 * l + 1]);
-                uint32 len1 = GeoBase::getPointLineDist(
-                    last, edges[2 * f], edges[2 * f + 1]);
-                effPortLen_.append() = len0 < len1 ? len0 : len1;
-                measured = true;
-            }
-        }
-        if (alongLine && !fitAlongLine(port)) {
-            fit = GEO_PORT_OFF_NET;
-        }
-
-        // a port fitted along its line, or not fitted, counts with its own
-        // length, so that there is one length per port
-        if (!measured) {
-            effPortLen_.append() = GeoBase::getLength(port.p0_, port.p1_);
-        }
-        if (fit != GEO_PORT_FITTED && unfitPort_ == MAX32) {
-            portFit_ = fit;
-            unfitPort_ = k;
-        }
-    }
-}
-
 namespace {
 
 // A place on the line A + t (B - A) of a port: t = n / d with d > 0, and
@@ -625,22 +541,6 @@ inline int nearestQuot(__int128 num, __int128 den)
     return static_cast<int>(q);
 }
 
-// What the line through a port's ends a and b meets: the runs of the
-// conductor (the union of the closed polygons) along it, ascending and
-// apart, and how the port's own segment (0 <= t <= 1) meets the outlines.
-struct LineScan {
-    BsVector<LineRun> runs;   // per polygon, then sorted by their start
-    BsVector<LineRun> joined; // the union's runs of positive length
-    BsVector<LinePos> cross;  // scratch: one polygon's crossings
-    bool along;               // an edge on the line meets the segment
-    bool touch;               // an outline touches the line on the segment
-    bool joint;               // a polygon's run ends on the segment
-                              // inside the union (a joint, an overlap)
-
-    LineScan() : runs(8), joined(8), cross(8), along(false), touch(false),
-                 joint(false) {}
-};
-
 // Whether place e lies on the segment of the port, ends included.
 inline bool onSegment(const LinePos& e)
 {
@@ -663,18 +563,83 @@ const LineRun* runAround(const BsVector<LineRun>& joined, const LinePos& e)
     return before(r->lo, e) && before(e, r->hi) ? r : nullptr;
 }
 
-// Fills s for the line through a and b (a != b) from the polygons g of
-// polys[0 .. nPoly-1] on the point list pts. Each polygon yields its edges
-// on the line and the stretches between its crossings taken pairwise (the
+// An exact direction, ordered by its angle from +x counterclockwise.
+struct Dir {
+    int64_t x;
+    int64_t y;
+};
+
+// 0 for angles in [0, pi), 1 for [pi, 2 pi).
+inline int halfOf(const Dir& d)
+{
+    return d.y < 0 || (d.y == 0 && d.x < 0) ? 1 : 0;
+}
+
+inline bool angleBefore(const Dir& a, const Dir& b)
+{
+    int ha = halfOf(a);
+    int hb = halfOf(b);
+    return ha != hb ? ha < hb : cross64(a.x, a.y, b.x, b.y) > 0;
+}
+
+// A closed range of directions from lo counterclockwise to hi; toFull
+// marks a range that ends at the full turn.
+struct Sector {
+    Dir lo;
+    Dir hi;
+    bool toFull;
+};
+
+inline bool sectorBefore(const Sector& a, const Sector& b)
+{
+    return angleBefore(a.lo, b.lo);
+}
+
+// Adds the closed range from lo counterclockwise to hi, split where it
+// passes the direction +x. Equal directions give a range of one direction.
+void addSector(BsVector<Sector>& sectors, const Dir& lo, const Dir& hi)
+{
+    if (angleBefore(hi, lo)) {
+        sectors.append() = {lo, lo, true};
+        sectors.append() = {Dir{1, 0}, hi, false};
+    } else {
+        sectors.append() = {lo, hi, false};
+    }
+}
+
+} // namespace
+
+// What the line through a port's ends a and b meets: the runs of the
+// conductor (the union of the closed polygons) along it, ascending and
+// apart, and how the port's own segment (0 <= t <= 1) meets the outlines.
+struct GeoZone::LineScan {
+    BsVector<LineRun> runs;   // per polygon, then sorted by their start
+    BsVector<LineRun> joined; // the union's runs of positive length
+    BsVector<LinePos> cross;  // scratch: one polygon's crossings
+    bool along;               // an edge on the line meets the segment
+    bool touch;               // an outline touches the line on the segment
+    bool joint;               // a polygon's run ends on the segment
+                              // inside the union (a joint, an overlap)
+
+    LineScan() : runs(8), joined(8), cross(8), along(false), touch(false),
+                 joint(false) {}
+};
+
+// The runs along the port's line: each polygon yields its edges on the
+// line and the stretches between its crossings taken pairwise (the
 // even-odd rule; a vertex on the line counts as lying on its negative side,
 // so that a passing vertex is crossed once and a touching one twice or
 // never); the runs of all polygons are then joined where they overlap or
 // touch. A crossing with a slanted edge is the integer point nearest to
 // the exact one. False when a polygon crosses the line an odd number of
 // times, which a closed outline cannot do.
-bool scanLine(const GeoPoint& a, const GeoPoint& b, const GeoPoly* polys, uint32 nPoly,
-              const GeoPoint* pts, LineScan& s)
+bool GeoZone::scanLine(const GeoPort& port, LineScan& s) const
 {
+    const GeoPoint a = port.p0_;
+    const GeoPoint b = port.p1_;
+    const GeoPoly* polys = polys_.getData();
+    const uint32 nPoly = polys_.size();
+    const GeoPoint* pts = points_.getData();
     const int64_t dx = static_cast<int64_t>(b.x_) - a.x_;
     const int64_t dy = static_cast<int64_t>(b.y_) - a.y_;
     const int64_t dd = dx * dx + dy * dy;
@@ -769,51 +734,94 @@ bool scanLine(const GeoPoint& a, const GeoPoint& b, const GeoPoly* polys, uint32
     return true;
 }
 
-// An exact direction, ordered by its angle from +x counterclockwise.
-struct Dir {
-    int64_t x;
-    int64_t y;
-};
-
-// 0 for angles in [0, pi), 1 for [pi, 2 pi).
-inline int halfOf(const Dir& d)
+void GeoZone::cutPort()
 {
-    return d.y < 0 || (d.y == 0 && d.x < 0) ? 1 : 0;
-}
+    portFit_ = GEO_PORT_FITTED;
+    unfitPort_ = MAX32;
+    uint32 nPort = ports_.size();
+    uint32 nPoly = polys_.size();
+    const GeoPoint* pts = points_.getData();
 
-inline bool angleBefore(const Dir& a, const Dir& b)
-{
-    int ha = halfOf(a);
-    int hb = halfOf(b);
-    return ha != hb ? ha < hb : cross64(a.x, a.y, b.x, b.y) > 0;
-}
+    for (vuint32 k = 0; k < nPort; ++k) {
+        GeoPort& port = ports_[k];
+        BsVector<GeoPoint> crosses(8); // crossings, in collection order
+        BsVector<GeoPoint> edges(8);   // per crossing: the edge it lies on
 
-// A closed range of directions from lo counterclockwise to hi; toFull
-// marks a range that ends at the full turn.
-struct Sector {
-    Dir lo;
-    Dir hi;
-    bool toFull;
-};
+        // collect the crossings with every polygon edge
+        for (vuint32 g = 0; g < nPoly; ++g) {
+            const GeoPoly& poly = polys_[g];
+            const GeoPoint* v = pts + poly.start_;
+            uint32 n = poly.num_;
+            for (vuint32 i = 0; i < n; ++i) {
+                const GeoPoint& vs = v[i];
+                const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+                GeoPoint c;
+                if (!GeoBase::calcLineCross(port.p0_, port.p1_, vs, ve, c)) {
+                    continue;
+                }
+                crosses.append() = c;
+                edges.append() = vs;
+                // an edge along the port gives way to the edge arriving at
+                // its start, which crosses the port's line
+                if (c == vs && GeoBase::isPointOnLine(port.p0_, port.p1_, ve)) {
+                    edges.append() = v[i > 0 ? i - 1 : n - 1];
+                } else {
+                    edges.append() = ve;
+                }
+            }
+        }
 
-inline bool sectorBefore(const Sector& a, const Sector& b)
-{
-    return angleBefore(a.lo, b.lo);
-}
+        // a port drawn across the outline is cut to its outermost
+        // crossings; every other one is fitted along its line. A port of
+        // one point has no line, and a line that a polygon crosses an odd
+        // number of times cannot be read: neither is on the net.
+        uint32 nc = crosses.size();
+        GeoPortFit fit = GEO_PORT_FITTED;
+        LineScan scan;
+        bool alongLine = false;
+        bool measured = false;
+        if (nPoly == 0) {
+            fit = GEO_PORT_NO_POLY;
+        } else if (port.p0_ == port.p1_ || !scanLine(port, scan)) {
+            fit = GEO_PORT_OFF_NET;
+        } else if (nc < 2 || (nc & 1) != 0 || !crossesOutline(port, scan)) {
+            alongLine = true;
+        } else {
+            BsVector<unsigned int> order(nc);
+            vuint32* o = order.append(nc);
+            GeoBase::sortPoints(crosses.getData(), o, nc);
+            uint32 f = o[0];
+            uint32 l = o[nc - 1];
+            const GeoPoint first = crosses[f];
+            const GeoPoint last = crosses[l];
+            if (first == last) {
+                alongLine = true; // rounding put both ends on one point
+            } else {
+                port.p0_ = first;
+                port.p1_ = last;
+                uint32 len0 = GeoBase::getPointLineDist(
+                    first, edges[2 * l], edges[2 * l + 1]);
+                uint32 len1 = GeoBase::getPointLineDist(
+                    last, edges[2 * f], edges[2 * f + 1]);
+                effPortLen_.append() = len0 < len1 ? len0 : len1;
+                measured = true;
+            }
+        }
+        if (alongLine && !fitAlongLine(port, scan)) {
+            fit = GEO_PORT_OFF_NET;
+        }
 
-// Adds the closed range from lo counterclockwise to hi, split where it
-// passes the direction +x. Equal directions give a range of one direction.
-void addSector(BsVector<Sector>& sectors, const Dir& lo, const Dir& hi)
-{
-    if (angleBefore(hi, lo)) {
-        sectors.append() = {lo, lo, true};
-        sectors.append() = {Dir{1, 0}, hi, false};
-    } else {
-        sectors.append() = {lo, hi, false};
+        // a port fitted along its line, or not fitted, counts with its own
+        // length, so that there is one length per port
+        if (!measured) {
+            effPortLen_.append() = GeoBase::getLength(port.p0_, port.p1_);
+        }
+        if (fit != GEO_PORT_FITTED && unfitPort_ == MAX32) {
+            portFit_ = fit;
+            unfitPort_ = k;
+        }
     }
 }
-
-} // namespace
 
 bool GeoZone::coversAround(const GeoPoint& p) const
 {
@@ -889,12 +897,9 @@ bool GeoZone::coversAround(const GeoPoint& p) const
     return false;
 }
 
-bool GeoZone::crossesOutline(const GeoPort& port) const
+bool GeoZone::crossesOutline(const GeoPort& port, const LineScan& s) const
 {
-    LineScan s;
-    if (port.p0_ == port.p1_ ||
-        !scanLine(port.p0_, port.p1_, polys_.getData(), polys_.size(), points_.getData(), s) ||
-        s.along || s.touch || s.joint) {
+    if (s.along || s.touch || s.joint) {
         return false;
     }
     // conductor along a stretch of the port, and both ends out of it or
@@ -908,14 +913,10 @@ bool GeoZone::crossesOutline(const GeoPort& port) const
     return stretch && !coversAround(port.p0_) && !coversAround(port.p1_);
 }
 
-bool GeoZone::fitAlongLine(GeoPort& port) const
+bool GeoZone::fitAlongLine(GeoPort& port, const LineScan& s) const
 {
     const GeoPoint a = port.p0_;
     const GeoPoint b = port.p1_;
-    LineScan s;
-    if (a == b || !scanLine(a, b, polys_.getData(), polys_.size(), points_.getData(), s)) {
-        return false;
-    }
 
     // where the ends lie, and the runs that share a stretch with the port
     const LinePos t0 = {0, 1, a};

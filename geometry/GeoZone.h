@@ -212,18 +212,24 @@ private:
     // False on the union's outline and outside it. Polygons without area
     // take no part. Exact integer arithmetic.
     bool coversAround(const GeoPoint& p) const;
-    // Whether the port is drawn across the outline, so that its outermost
-    // crossings fit it: the conductor lies along a stretch of it, its line
-    // meets every outline on it transversally (no edge along it, no vertex
-    // touching it) and nowhere on a joint or inside an overlap, and neither
-    // end lies inside the conductor. False for a port of one point.
-    bool crossesOutline(const GeoPort& port) const;
-    // Fits a port by the runs of conductor along its line (see cutPort);
-    // true with the new ends written into port, false with port unchanged
-    // when the port is one point or meets the conductor in points only.
-    // Exact integer arithmetic on the line; a crossing with a slanted edge
-    // becomes the integer point nearest to it.
-    bool fitAlongLine(GeoPort& port) const;
+    // What the line of a port meets: the runs of the conductor along it
+    // and how the port's own segment meets the outlines (GeoZone.cpp).
+    struct LineScan;
+    // Fills s for the line of port, whose ends differ, in exact integer
+    // arithmetic; a crossing with a slanted edge becomes the integer point
+    // nearest to it. False when a polygon crosses the line an odd number of
+    // times, which a closed outline cannot do.
+    bool scanLine(const GeoPort& port, LineScan& s) const;
+    // Whether the port, whose line scan is s, is drawn across the outline,
+    // so that its outermost crossings fit it: the conductor lies along a
+    // stretch of it, its line meets every outline on it transversally (no
+    // edge along it, no vertex touching it) and nowhere on a joint or
+    // inside an overlap, and neither end lies inside the conductor.
+    bool crossesOutline(const GeoPort& port, const LineScan& s) const;
+    // Fits a port by the runs of conductor along its line, its scan s (see
+    // cutPort); true with the new ends written into port, false with port
+    // unchanged when the port meets the conductor in points only.
+    bool fitAlongLine(GeoPort& port, const LineScan& s) const;
     // Edges of the polygons indexed for checkPolys (defined in GeoZone.cpp).
     class EdgeIndex;
     // Whether the outlines of polygons g and h come within gap of each
