@@ -19,15 +19,6 @@ inline int64_t diff64(int a, int b)
     return static_cast<int64_t>(a) - static_cast<int64_t>(b);
 }
 
-// a - b as a 32-bit signed difference; wraps instead of overflowing when
-// the two lie 2^31 or more apart (the geometry keeps its coordinates
-// closer than that).
-inline int diff32(int a, int b)
-{
-    return static_cast<int>(static_cast<uint32_t>(a) -
-                            static_cast<uint32_t>(b));
-}
-
 // |a - b| as unsigned 32 bits, exact for any two ints.
 inline uint32_t absDiff(int a, int b)
 {
@@ -128,7 +119,7 @@ const int GeoBase::calcCrossPoint(const GeoPoint& p, const GeoPoint& startV,
     // the edge starts on the ray's line
     if (startV.y_ == p.y_) {
         crossPoint = startV;
-        return diff32(startV.x_, p.x_);
+        return GeoBase::diff32(startV.x_, p.x_);
     }
 
     // the ray's line passes strictly between the ends
@@ -140,7 +131,7 @@ const int GeoBase::calcCrossPoint(const GeoPoint& p, const GeoPoint& startV,
         crossPoint.y_ = p.y_;
         crossPoint.x_ = static_cast<int>(static_cast<uint32_t>(startV.x_) +
                                          static_cast<uint32_t>(q));
-        return diff32(crossPoint.x_, p.x_);
+        return GeoBase::diff32(crossPoint.x_, p.x_);
     }
     return 0;
 }
@@ -286,4 +277,18 @@ cbool GeoBase::isPointOnLineSeg(const GeoPoint& p0, const GeoPoint& p1,
         return between(p.y_, p0.y_, p1.y_);
     }
     return between(p.x_, p0.x_, p1.x_);
+}
+
+__int128 GeoBase::twiceArea(const GeoPoint* v, uint32 n)
+{
+    __int128 area = 0;
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& a = v[i];
+        const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
+        area += static_cast<__int128>(static_cast<int64_t>(a.x_) - v[0].x_) *
+                    (static_cast<int64_t>(b.y_) - v[0].y_) -
+                static_cast<__int128>(static_cast<int64_t>(b.x_) - v[0].x_) *
+                    (static_cast<int64_t>(a.y_) - v[0].y_);
+    }
+    return area;
 }

@@ -83,6 +83,38 @@ public:
     // far-away point instead of an undefined conversion; NaN gives 0.
     static int truncInt(double d);
 
+    // a - b as a 32-bit signed difference; wraps instead of overflowing when
+    // the two lie 2^31 or more apart (the geometry keeps its coordinates
+    // closer than that).
+    static int diff32(int a, int b)
+    {
+        return static_cast<int>(static_cast<uint32_t>(a) -
+                                static_cast<uint32_t>(b));
+    }
+
+    // The cross product (ax, ay) x (bx, by); factors below 2^31 keep it
+    // below 2^63. Does not check for overflow.
+    static int64_t cross64(int64_t ax, int64_t ay, int64_t bx, int64_t by)
+    {
+        return ax * by - ay * bx;
+    }
+
+    // Whether p lies within the extent of the segment a-b, ends included,
+    // given that the three are collinear: (p - a) . (p - b) <= 0. A segment
+    // of one point holds only that point.
+    static bool withinSegment(const GeoPoint& p, const GeoPoint& a,
+                              const GeoPoint& b)
+    {
+        int64_t dot =
+            static_cast<int64_t>(diff32(p.x_, a.x_)) * diff32(p.x_, b.x_) +
+            static_cast<int64_t>(diff32(p.y_, a.y_)) * diff32(p.y_, b.y_);
+        return dot <= 0;
+    }
+
+    // Twice the signed area of the closed outline v[0 .. n-1], positive
+    // counterclockwise; exact in 128 bits. 0 for fewer than three points.
+    static __int128 twiceArea(const GeoPoint* v, uint32 n);
+
     // Bounding box of p0 and p1 into bbox[0..3] (min x, max x, min y,
     // max y).
     static void calcBBox(const GeoPoint& p0, const GeoPoint& p1, int* bbox);

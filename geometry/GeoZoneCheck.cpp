@@ -1,0 +1,559 @@
+// GeoZone outline check: whether a point lies inside one polygon, and
+// whether the zone's polygons cross or, near each other, run in opposite
+// senses.
+//
+// The check sorts the edges of one polygon at a time and the boxes of all
+// polygons (40 bytes each); where both senses occur it indexes the edges of
+// every polygon it compares, once per check, in a tree of boxes: 20 bytes
+// per edge, 16 per tree node (about one per 15 edges) and 9 per polygon of
+// the zone, taken at once and written only for the polygons compared.
+#include "geometry/GeoZone.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstdio>
+
+cbool GeoZone::checkInside(const GeoPoint& p, unsigned int polyId) const
+
+{
+    const GeoPoly& poly = polys_[polyId];
+    const GeoPoint* v = points_.getData() + poly.start_;
+    uint32 n = poly.num_;
+    vuint32 nCross = 0;
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& vs = v[i];
+        const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+        if (vs.y_ == ve.y_) {
+            continue; // horizontal edges never count
+        }
+        // an end at the ray's height counts as below it, so that a vertex
+        // on the ray is crossed once or not at all
+        if ((vs.y_ > p.y_) == (ve.y_ > p.y_)) {
+            continue;
+        }
+        if (vs.y_ != p.y_ && ve.y_ != p.y_) {
+            GeoPoint c;
+            if (GeoBase::calcCrossPoint(p, vs, ve, c) > 0) {
+                ++nCross;
+            }
+        } else {
+            const GeoPoint& w = vs.y_ == p.y_ ? vs : ve;
+            if (w.x_ > p.x_) {
+                ++nCross;
+            }
+        }
+    }
+    return (nCross & 1) != 0;
+}
+
+namespace {
+
+// Sign of the cross product (b - a) x (c - a): 1 left turn, -1 right turn,
+// 0 collinear. Differences below 2^31 keep the products below 2^62.
+int orient(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c)
+{
+    int64 cross = GeoBase::cross64(static_cast<int64_t>(b.x_) - a.x_, static_cast<int64_t>(b.y_) - a.y_,
+                          static_cast<int64_t>(c.x_) - a.x_, static_cast<int64_t>(c.y_) - a.y_);
+    return (cross > 0) - (cross < 0);
+}
+
+// Whether the segments a-b and c-d cross at a point inside both.
+bool crossProperly(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c,
+                   const GeoPoint& d)
+{
+    return orient(a, b, c) * orient(a, b, d) < 0 &&
+           orient(c, d, a) * orient(c, d, b) < 0;
+}
+
+// One edge, or one polygon box, for the sweeps along x of checkPolys.
+struct SweepBox {
+    int64_t x0, x1, y0, y1;
+    uint32_t id;   // edge index in its polygon, or polygon index
+    int sense;     // polygon sense (boxes of polygons only)
+};
+
+bool byX0(const SweepBox& a, const SweepBox& b)
+{
+    return a.x0 < b.x0;
+}
+
+// Appends the box of every edge of the outline v[0 .. n-1] (closed), with
+// the edge's index.
+void appendEdges(BsVector<SweepBox>& edges, const GeoPoint* v, uint32 n)
+{
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& a = v[i];
+        const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
+        edges.append() = {std::min(a.x_, b.x_), std::max(a.x_, b.x_),
+                          std::min(a.y_, b.y_), std::max(a.y_, b.y_), i, 0};
+    }
+}
+
+// Sign of (b - a) x (c - a) for points given as 64-bit coordinates, in 128
+// bits, so that corners of a widened box may lie beyond the int range.
+int orient128(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx,
+              int64_t cy)
+{
+    __int128 cross = static_cast<__int128>(bx - ax) * (cy - ay) -
+                     static_cast<__int128>(by - ay) * (cx - ax);
+    return (cross > 0) - (cross < 0);
+}
+
+// Whether the segment c-d meets the square of half side gap around p
+// (closed): the boxes overlap and the square's corners do not all lie
+// strictly on one side of the segment's line.
+bool nearSegment(const GeoPoint& p, const GeoPoint& c, const GeoPoint& d,
+                 int64_t gap)
+{
+    const int64_t x0 = static_cast<int64_t>(p.x_) - gap;
+    const int64_t x1 = static_cast<int64_t>(p.x_) + gap;
+    const int64_t y0 = static_cast<int64_t>(p.y_) - gap;
+    const int64_t y1 = static_cast<int64_t>(p.y_) + gap;
+    if (std::max(c.x_, d.x_) < x0 || std::min(c.x_, d.x_) > x1 ||
+        std::max(c.y_, d.y_) < y0 || std::min(c.y_, d.y_) > y1) {
+        return false;
+    }
+    int pos = 0;
+    int neg = 0;
+    const int64_t cx[4] = {x0, x1, x0, x1};
+    const int64_t cy[4] = {y0, y0, y1, y1};
+    for (int k = 0; k < 4; ++k) {
+        int o = orient128(c.x_, c.y_, d.x_, d.y_, cx[k], cy[k]);
+        pos += o > 0;
+        neg += o < 0;
+    }
+    return pos < 4 && neg < 4;
+}
+
+// Whether the segments a-b and c-d come within gap of each other in the
+// larger of the x and y distances. Unless they cross, the nearest pair of
+// points has an end of one segment among it.
+bool segmentsNear(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c,
+                  const GeoPoint& d, int64_t gap)
+{
+    return crossProperly(a, b, c, d) || nearSegment(a, c, d, gap) ||
+           nearSegment(b, c, d, gap) || nearSegment(c, a, b, gap) ||
+           nearSegment(d, a, b, gap);
+}
+
+// Whether the edge vs-ve counts as a crossing of the ray from p toward +x
+// by the rule of GeoZone::checkInside: horizontal edges never count; an end
+// at the ray's height counts as below it; a crossing counts when its x,
+// truncated toward vs, lies right of p.x. A counted edge has its larger x
+// beyond p.x, an edge that straddles the ray's height but does not count
+// its smaller x at or before p.x.
+bool crossesRightward(const GeoPoint& p, const GeoPoint& vs, const GeoPoint& ve)
+{
+    if (vs.y_ == ve.y_ || (vs.y_ > p.y_) == (ve.y_ > p.y_)) {
+        return false;
+    }
+    if (vs.y_ != p.y_ && ve.y_ != p.y_) {
+        GeoPoint c;
+        return GeoBase::calcCrossPoint(p, vs, ve, c) > 0;
+    }
+    const GeoPoint& w = vs.y_ == p.y_ ? vs : ve;
+    return w.x_ > p.x_;
+}
+
+} // namespace
+
+// The edges of the polygons that the check of opposite senses compares: one
+// packed tree of edge boxes per polygon, built on the polygon's first use
+// and kept for the rest of the check. The leaves hold the edges, FAN to a
+// node, in slices along x and along y within a slice, so that a node covers
+// edges that lie together; a long edge widens only the nodes above its own
+// leaf. Storage for every polygon's slots is taken at construction (20
+// bytes per edge, 16 per tree node, 9 per polygon) and written only for the
+// polygons that are built.
+class GeoZone::EdgeIndex {
+public:
+    explicit EdgeIndex(const GeoZone& zone);
+
+    // Calls visit(e) for every edge e of polygon g whose box meets the
+    // closed box [x0, x1] x [y0, y1], in no set order, until visit returns
+    // true; returns whether it did.
+    template <class Visit>
+    bool query(uint32 g, int64_t x0, int64_t x1, int64_t y0, int64_t y1,
+               Visit visit);
+
+    // checkInside(p, h), found through h's index. The rays along x follow
+    // checkInside's rule exactly; with gap >= 1 the rays along y may be
+    // used too, which needs p's square of half side gap (closed) to hold no
+    // point of h's outline: then every crossing lies more than 1 from p and
+    // the truncation of checkInside cannot move it past p.
+    cbool inside(const GeoPoint& p, uint32 h, uint32 gap);
+
+private:
+    EdgeIndex(const EdgeIndex&);
+    EdgeIndex& operator=(const EdgeIndex&);
+
+    static constexpr uint32 FAN = 16;   // children per tree node
+    static constexpr uint32 LEVELS = 8; // FAN^LEVELS >= 2^32 edges
+
+    struct Entry {
+        int x0, x1, y0, y1; // box of the edge
+        uint32_t id;        // edge index in its polygon
+    };
+    struct Node {
+        int x0, x1, y0, y1; // box of the node's edges
+    };
+
+    // Nodes above n edges; level sizes into size[0 .. levels-1], lowest
+    // level first, when size is given.
+    static uint32 countNodes(uint32 n, uint32_t* size = nullptr,
+                             uint32_t* levels = nullptr);
+    void build(uint32 g);
+    // Parity of the crossings of h's outline with the ray from p in
+    // direction dir (0: +x, 1: -x, 2: +y, 3: -y), or -1 when more than limit
+    // edges had to be looked at.
+    int rayParity(uint32 h, const GeoPoint& p, int dir, uint32 limit);
+
+    const GeoZone& zone_;
+    BsArray<uint32_t> entryStart_; // per polygon: its first slot in entries_
+    BsArray<uint32_t> nodeStart_;  // per polygon: its first slot in nodes_
+    BsArray<uint8_t> built_;       // per polygon: whether its slots are filled
+    BsArray<Entry> entries_;       // one per edge of every polygon
+    BsArray<Node> nodes_;          // countNodes(n) per polygon of n edges
+};
+
+uint32 GeoZone::EdgeIndex::countNodes(uint32 n, uint32_t* size,
+                                      uint32_t* levels)
+{
+    vuint32 total = 0;
+    vuint32 m = n;
+    vuint32 level = 0;
+    do {
+        m = m / FAN + (m % FAN != 0);
+        if (size != nullptr) {
+            size[level] = m;
+        }
+        total += m;
+        ++level;
+    } while (m > 1);
+    if (levels != nullptr) {
+        *levels = level;
+    }
+    return total;
+}
+
+GeoZone::EdgeIndex::EdgeIndex(const GeoZone& zone) : zone_(zone)
+{
+    // slots of every polygon, in polygon order
+    uint32 numPoly = zone.polys_.size();
+    entryStart_.setSize(numPoly);
+    nodeStart_.setSize(numPoly);
+    built_.setSize(numPoly);
+    vuint32 numEntry = 0;
+    vuint32 numNode = 0;
+    for (vuint32 g = 0; g < numPoly; ++g) {
+        entryStart_[g] = numEntry;
+        nodeStart_[g] = numNode;
+        built_[g] = 0;
+        numEntry += zone.polys_[g].num_;
+        numNode += countNodes(zone.polys_[g].num_);
+    }
+    entries_.setSize(numEntry);
+    nodes_.setSize(numNode);
+}
+
+void GeoZone::EdgeIndex::build(uint32 g)
+{
+    const GeoPoly& poly = zone_.polys_[g];
+    const GeoPoint* v = zone_.points_.getData() + poly.start_;
+    uint32 n = poly.num_;
+    Entry* e = entries_.start() + entryStart_[g]; // e[0 .. n-1]
+    Node* node = nodes_.start() + nodeStart_[g];  // countNodes(n) nodes
+
+    // one entry per edge
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& a = v[i];
+        const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
+        e[i] = {std::min(a.x_, b.x_), std::max(a.x_, b.x_),
+                std::min(a.y_, b.y_), std::max(a.y_, b.y_), i};
+    }
+
+    // slices of about sqrt(leaves) leaves along x, each ordered along y
+    std::sort(e, e + n, [](const Entry& a, const Entry& b) {
+        return int64_t(a.x0) + a.x1 < int64_t(b.x0) + b.x1;
+    });
+    uint64_t leaves = n / FAN + (n % FAN != 0);
+    uint64_t slices = 1;
+    while (slices * slices < leaves) {
+        ++slices;
+    }
+    uint64_t perSlice = slices * FAN;
+    for (uint64_t s = 0; s < n; s += perSlice) {
+        std::sort(e + s, e + std::min<uint64_t>(n, s + perSlice),
+                  [](const Entry& a, const Entry& b) {
+                      return int64_t(a.y0) + a.y1 < int64_t(b.y0) + b.y1;
+                  });
+    }
+
+    // node boxes, lowest level from the entries, each higher level from the
+    // one below
+    uint32_t size[LEVELS];
+    uint32_t levels;
+    countNodes(n, size, &levels);
+    vuint32 below = 0; // first node of the level below
+    vuint32 at = 0;    // first node of this level
+    for (vuint32 level = 0; level < levels; ++level) {
+        uint32 numBelow = level == 0 ? n : size[level - 1];
+        for (vuint32 k = 0; k < size[level]; ++k) {
+            Node box = {MAX_INT32, MIN_INT32, MAX_INT32, MIN_INT32};
+            uint32 end = std::min<uint64_t>(numBelow, (k + 1ull) * FAN);
+            for (vuint32 c = k * FAN; c < end; ++c) {
+                const Node b = level == 0 ? Node{e[c].x0, e[c].x1, e[c].y0, e[c].y1}
+                                          : node[below + c];
+                box.x0 = std::min(box.x0, b.x0);
+                box.x1 = std::max(box.x1, b.x1);
+                box.y0 = std::min(box.y0, b.y0);
+                box.y1 = std::max(box.y1, b.y1);
+            }
+            node[at + k] = box;
+        }
+        below = at;
+        at += size[level];
+    }
+    built_[g] = 1;
+}
+
+template <class Visit>
+bool GeoZone::EdgeIndex::query(uint32 g, int64_t x0, int64_t x1, int64_t y0,
+                               int64_t y1, Visit visit)
+{
+    if (built_[g] == 0) {
+        build(g);
+    }
+    uint32 n = zone_.polys_[g].num_;
+    const Entry* e = entries_.start() + entryStart_[g];
+    const Node* node = nodes_.start() + nodeStart_[g];
+    uint32_t size[LEVELS];
+    uint32_t first[LEVELS]; // first node of each level
+    uint32_t levels;
+    countNodes(n, size, &levels);
+    first[0] = 0;
+    for (vuint32 level = 1; level < levels; ++level) {
+        first[level] = first[level - 1] + size[level - 1];
+    }
+    auto meets = [x0, x1, y0, y1](int bx0, int bx1, int by0, int by1) {
+        return bx1 >= x0 && bx0 <= x1 && by1 >= y0 && by0 <= y1;
+    };
+
+    // depth first from the root; each node pushes at most FAN children
+    uint32_t stackLevel[LEVELS * FAN];
+    uint32_t stackNode[LEVELS * FAN];
+    stackLevel[0] = levels - 1; // the root
+    stackNode[0] = 0;
+    vuint32 top = 1;
+    while (top > 0) {
+        --top;
+        uint32 level = stackLevel[top];
+        uint32 k = stackNode[top];
+        const Node& box = node[first[level] + k];
+        if (!meets(box.x0, box.x1, box.y0, box.y1)) {
+            continue;
+        }
+        if (level == 0) {
+            uint32 end = std::min<uint64_t>(n, (k + 1ull) * FAN);
+            for (vuint32 c = k * FAN; c < end; ++c) {
+                if (meets(e[c].x0, e[c].x1, e[c].y0, e[c].y1) && visit(e[c].id)) {
+                    return true;
+                }
+            }
+            continue;
+        }
+        uint32 end = std::min<uint64_t>(size[level - 1], (k + 1ull) * FAN);
+        for (vuint32 c = k * FAN; c < end; ++c) {
+            stackLevel[top] = level - 1;
+            stackNode[top] = c;
+            ++top;
+        }
+    }
+    return false;
+}
+
+int GeoZone::EdgeIndex::rayParity(uint32 h, const GeoPoint& p, int dir,
+                                  uint32 limit)
+{
+    const GeoPoly& poly = zone_.polys_[h];
+    const GeoPoint* v = zone_.points_.getData() + poly.start_;
+    uint32 n = poly.num_;
+    const int64_t px = p.x_;
+    const int64_t py = p.y_;
+    const int64_t lo = INT64_MIN;
+    const int64_t hi = INT64_MAX;
+    const int64_t box[4][4] = {{px, hi, py, py}, {lo, px, py, py},
+                               {px, px, py, hi}, {px, px, lo, py}};
+    const int64_t* b = box[dir];
+
+    vuint32 seen = 0;
+    vuint32 crossings = 0;
+    cbool over = query(h, b[0], b[1], b[2], b[3], [&](uint32 i) {
+        if (++seen > limit) {
+            return true;
+        }
+        const GeoPoint& vs = v[i];
+        const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+        if (dir == 0) {
+            crossings += crossesRightward(p, vs, ve);
+        } else if (dir == 1) {
+            // an edge that straddles the ray's height and does not count
+            // toward +x; the straddling edges are even in number, so these
+            // have the parity of those that do
+            crossings += (vs.y_ > p.y_) != (ve.y_ > p.y_) &&
+                         !crossesRightward(p, vs, ve);
+        } else if ((vs.x_ > p.x_) != (ve.x_ > p.x_)) {
+            // an edge that straddles x = p.x (an end at p.x counts as
+            // left of it), taken left to right: p above it puts the
+            // crossing below p
+            const GeoPoint& l = vs.x_ > p.x_ ? ve : vs;
+            const GeoPoint& r = vs.x_ > p.x_ ? vs : ve;
+            int o = orient(l, r, p);
+            assert(o != 0); // p is off the outline
+            crossings += dir == 3 ? o > 0 : o < 0;
+        }
+        return false;
+    });
+    return over ? -1 : static_cast<int>(crossings & 1);
+}
+
+cbool GeoZone::EdgeIndex::inside(const GeoPoint& p, uint32 h, uint32 gap)
+{
+    if (built_[h] == 0) {
+        build(h);
+    }
+    uint32 n = zone_.polys_[h].num_;
+
+    // checkInside finds p inside only when x0 <= p.x < x1 and y0 <= p.y < y1
+    // of the polygon's box: below x0 every straddling edge counts, and they
+    // are even in number
+    const Node& box = nodes_[nodeStart_[h] + countNodes(n) - 1]; // the root
+    if (p.x_ < box.x0 || p.x_ >= box.x1 || p.y_ < box.y0 || p.y_ >= box.y1) {
+        return false;
+    }
+    if (n <= FAN) {
+        return zone_.checkInside(p, h);
+    }
+
+    // rays in turn, each given a growing number of edges to look at, until
+    // one gets through: a ray along a comb's teeth costs what it crosses
+    int dirs = gap >= 1 ? 4 : 2;
+    for (vuint32 limit = 4 * FAN;; limit = limit > n / 4 ? n : 4 * limit) {
+        for (int dir = 0; dir < dirs; ++dir) {
+            int parity = rayParity(h, p, dir, limit);
+            if (parity >= 0) {
+                return parity != 0;
+            }
+        }
+    }
+}
+
+const GeoPolyCheck GeoZone::checkPolys(uint32 gap) const
+{
+    const GeoPoint* pts = points_.getData();
+    BsVector<SweepBox> boxes(polys_.size() + 1); // one per polygon with a sense
+    BsVector<SweepBox> edges(64);             // the edges of one polygon
+    vuint32 numSense[2] = {0, 0};
+
+    for (vuint32 g = 0; g < polys_.size(); ++g) {
+        const GeoPoly& poly = polys_[g];
+        const GeoPoint* v = pts + poly.start_;
+        uint32 n = poly.num_;
+
+        // the sense
+        const __int128 area = GeoBase::twiceArea(v, n);
+
+        // edges that cross: sweep the edges by their lowest x
+        edges.clear();
+        appendEdges(edges, v, n);
+        SweepBox box = {MAX_INT32, MIN_INT32, MAX_INT32, MIN_INT32, g, 0};
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& a = v[i];
+            box.x0 = std::min<int64_t>(box.x0, a.x_);
+            box.x1 = std::max<int64_t>(box.x1, a.x_);
+            box.y0 = std::min<int64_t>(box.y0, a.y_);
+            box.y1 = std::max<int64_t>(box.y1, a.y_);
+        }
+        std::sort(edges.access(), edges.accessEnd(), byX0);
+        for (vuint32 i = 0; i < edges.size(); ++i) {
+            for (vuint32 j = i + 1; j < edges.size() && edges[j].x0 <= edges[i].x1; ++j) {
+                if (edges[j].y0 > edges[i].y1 || edges[j].y1 < edges[i].y0) {
+                    continue;
+                }
+                uint32 e = edges[i].id;
+                uint32 f = edges[j].id;
+                if (crossProperly(v[e], v[e + 1 < n ? e + 1 : 0],
+                                  v[f], v[f + 1 < n ? f + 1 : 0])) {
+                    return GEO_POLY_SELF_CROSSING;
+                }
+            }
+        }
+
+        // folding leaves no polygon without area but one whose parts run
+        // in opposite senses and cancel, touching where they meet
+        if (area == 0) {
+            return GEO_POLY_SELF_CROSSING;
+        }
+        box.sense = area > 0 ? 1 : 0;
+        ++numSense[box.sense];
+        boxes.append() = box;
+    }
+
+    // opposite senses near each other: only a zone holding both senses pays
+    if (numSense[0] == 0 || numSense[1] == 0) {
+        return GEO_POLYS_OK;
+    }
+    // pairs whose boxes, widened by gap, overlap or touch; then their
+    // outlines decide
+    EdgeIndex index(*this);
+    std::sort(boxes.access(), boxes.accessEnd(), byX0);
+    for (vuint32 i = 0; i < boxes.size(); ++i) {
+        for (vuint32 j = i + 1; j < boxes.size() && boxes[j].x0 <= boxes[i].x1 + gap; ++j) {
+            if (boxes[i].sense != boxes[j].sense &&
+                boxes[j].y0 <= boxes[i].y1 + gap && boxes[i].y0 <= boxes[j].y1 + gap &&
+                polysNear(boxes[i].id, boxes[j].id, gap, index)) {
+                return GEO_POLYS_OPPOSITE_SENSE;
+            }
+        }
+    }
+    return GEO_POLYS_OK;
+}
+
+bool GeoZone::polysNear(uint32 g, uint32 h, uint32 gap, EdgeIndex& index) const
+{
+    const GeoPoint* pts = points_.getData();
+    const GeoPoly& pg = polys_[g];
+    const GeoPoly& ph = polys_[h];
+    const GeoPoint* vg = pts + pg.start_;
+    const GeoPoint* vh = pts + ph.start_;
+
+    // every edge of the polygon with fewer edges, its box widened by gap,
+    // against the index of the other; the pairs tested are those whose
+    // boxes meet, each with the edge of g first
+    cbool fromG = pg.num_ <= ph.num_;
+    const GeoPoint* vq = fromG ? vg : vh; // edges that ask
+    uint32 nq = fromG ? pg.num_ : ph.num_;
+    const GeoPoint* vt = fromG ? vh : vg; // edges looked up
+    uint32 nt = fromG ? ph.num_ : pg.num_;
+    const int64_t w = gap;
+    for (vuint32 i = 0; i < nq; ++i) {
+        const GeoPoint& a = vq[i];
+        const GeoPoint& b = vq[i + 1 < nq ? i + 1 : 0];
+        cbool near = index.query(
+            fromG ? h : g, int64_t(std::min(a.x_, b.x_)) - w, int64_t(std::max(a.x_, b.x_)) + w,
+            int64_t(std::min(a.y_, b.y_)) - w, int64_t(std::max(a.y_, b.y_)) + w,
+            [&](uint32 k) {
+                const GeoPoint& c = vt[k];
+                const GeoPoint& d = vt[k + 1 < nt ? k + 1 : 0];
+                return fromG ? segmentsNear(a, b, c, d, w) : segmentsNear(c, d, a, b, w);
+            });
+        if (near) {
+            return true;
+        }
+    }
+
+    // outlines apart, more than gap from each other: near only when one
+    // lies inside the other
+    return index.inside(vg[0], h, gap) || index.inside(vh[0], g, gap);
+}

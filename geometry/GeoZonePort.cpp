@@ -1,0 +1,641 @@
+// GeoZone port fitting: the distance between the two ports, the shortest
+// port, and merging and fitting the segments of each port to the conductor.
+//
+// Integer work is exact: 32-bit coordinate differences, 64-bit products and
+// 128-bit rationals for crossings along a port's line. Port fitting
+// allocates two short point lists per port (8 points each at first) and, to
+// scan the port's line, three lists of places on it (8 each at first,
+// growing with the crossings of the line) and, to tell a joint from the
+// outline, one list of directions per end (8 at first, two per outline
+// through it).
+#include "geometry/GeoZone.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// The larger of |u| and |v| at t = n / d (d > 0) for u = u0 + t du and
+// v = v0 + t dv, rounded down.
+uint64_t chebyshevAt(int64_t u0, int64_t du, int64_t v0, int64_t dv, int64_t n, int64_t d)
+{
+    __int128 u = static_cast<__int128>(u0) * d + static_cast<__int128>(du) * n;
+    __int128 v = static_cast<__int128>(v0) * d + static_cast<__int128>(dv) * n;
+    u = u < 0 ? -u : u;
+    v = v < 0 ? -v : v;
+    return static_cast<uint64_t>((u > v ? u : v) / d);
+}
+
+// The distance from p to the segment a-b in the larger of the x and y
+// distances, rounded down: the smallest value of max(|u(t)|, |v(t)|) over
+// 0 <= t <= 1, which lies at an end or where |u| and |v| meet or vanish.
+uint64_t pointSegmentGap(const GeoPoint& p, const GeoPoint& a, const GeoPoint& b)
+{
+    const int64_t u0 = static_cast<int64_t>(a.x_) - p.x_;
+    const int64_t v0 = static_cast<int64_t>(a.y_) - p.y_;
+    const int64_t du = static_cast<int64_t>(b.x_) - a.x_;
+    const int64_t dv = static_cast<int64_t>(b.y_) - a.y_;
+    // the breaking points t = n / d of the piecewise linear maximum
+    const int64_t cand[4][2] = {{-u0, du}, {-v0, dv}, {v0 - u0, du - dv}, {-u0 - v0, du + dv}};
+    uint64_t best = chebyshevAt(u0, du, v0, dv, 0, 1);
+    const uint64_t atB = chebyshevAt(u0, du, v0, dv, 1, 1);
+    best = atB < best ? atB : best;
+    for (int k = 0; k < 4; ++k) {
+        int64_t n = cand[k][0];
+        int64_t d = cand[k][1];
+        if (d < 0) {
+            n = -n;
+            d = -d;
+        }
+        if (d != 0 && n >= 0 && n <= d) {
+            const uint64_t g = chebyshevAt(u0, du, v0, dv, n, d);
+            best = g < best ? g : best;
+        }
+    }
+    return best;
+}
+
+// Sign of (b - a) x (p - a).
+int sideOf(const GeoPoint& a, const GeoPoint& b, const GeoPoint& p)
+{
+    const int64_t c = GeoBase::cross64(static_cast<int64_t>(b.x_) - a.x_, static_cast<int64_t>(b.y_) - a.y_,
+                              static_cast<int64_t>(p.x_) - a.x_, static_cast<int64_t>(p.y_) - a.y_);
+    return (c > 0) - (c < 0);
+}
+
+// Whether the closed segments a-b and c-d share a point.
+bool segmentsMeet(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c, const GeoPoint& d)
+{
+    const int s0 = sideOf(a, b, c);
+    const int s1 = sideOf(a, b, d);
+    const int s2 = sideOf(c, d, a);
+    const int s3 = sideOf(c, d, b);
+    if (s0 * s1 < 0 && s2 * s3 < 0) {
+        return true;
+    }
+    return (s0 == 0 && GeoBase::withinSegment(c, a, b)) || (s1 == 0 && GeoBase::withinSegment(d, a, b)) ||
+           (s2 == 0 && GeoBase::withinSegment(a, c, d)) || (s3 == 0 && GeoBase::withinSegment(b, c, d));
+}
+
+// The distance between the segments a-b and c-d in the larger of the x and
+// y distances, rounded down; 0 when they meet.
+uint32 segmentGap(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c, const GeoPoint& d)
+{
+    if (segmentsMeet(a, b, c, d)) {
+        return 0;
+    }
+    // apart, the nearest points have an end of one segment among them
+    uint64_t best = pointSegmentGap(a, c, d);
+    const uint64_t g[3] = {pointSegmentGap(b, c, d), pointSegmentGap(c, a, b),
+                           pointSegmentGap(d, a, b)};
+    for (int k = 0; k < 3; ++k) {
+        best = g[k] < best ? g[k] : best;
+    }
+    return static_cast<uint32_t>(best);
+}
+
+} // namespace
+
+uint32 GeoZone::getPortDist() const
+{
+    uint32 n = ports_.size();
+    if (n < 2) {
+        return MAX32;
+    }
+    vuint32 best = MAX32;
+    for (vuint32 i = 0; i < n; ++i) {
+        int bi[4];
+        GeoBase::calcBBox(ports_[i].p0_, ports_[i].p1_, bi);
+        for (vuint32 j = i + 1; j < n; ++j) {
+            int bj[4];
+            GeoBase::calcBBox(ports_[j].p0_, ports_[j].p1_, bj);
+            vuint32 gap[2];
+            for (int k = 0; k < 2; ++k) {
+                int lo = 2 * k;     // min of the axis
+                int hi = 2 * k + 1; // max of the axis
+                if (bi[hi] <= bj[lo]) {
+                    gap[k] = static_cast<uint32_t>(bj[lo]) -
+                             static_cast<uint32_t>(bi[hi]);
+                } else if (bj[hi] <= bi[lo]) {
+                    gap[k] = static_cast<uint32_t>(bi[lo]) -
+                             static_cast<uint32_t>(bj[hi]);
+                } else {
+                    gap[k] = 0;
+                }
+            }
+            vuint32 d = gap[0] > gap[1] ? gap[0] : gap[1];
+            if (d == 0) {
+                // the boxes meet; the segments themselves may still be apart
+                d = segmentGap(ports_[i].p0_, ports_[i].p1_, ports_[j].p0_, ports_[j].p1_);
+            }
+            if (d < best) {
+                best = d;
+            }
+        }
+    }
+    return best;
+}
+
+uint32 GeoZone::getMinPortLen(unsigned int minWsMin) const
+{
+    uint32 n = ports_.size();
+    if (n == 0) {
+        return MAX32;
+    }
+    // only lengths that were written count
+    uint32 k = n < effPortLen_.size() ? n : effPortLen_.size();
+    vuint32 len = MAX32;
+    for (vuint32 i = 0; i < k; ++i) {
+        if (effPortLen_[i] < len) {
+            len = effPortLen_[i];
+        }
+    }
+    return len > minWsMin ? len : minWsMin;
+}
+
+
+// ---------------------------------------------------------------------------
+// Port merging and fitting
+
+void GeoZone::mergePorts()
+{
+    for (vuint32 i = 0; i < ports_.size(); ++i) {
+        vuint32 j = i + 1;
+        while (j < ports_.size()) {
+            GeoPort& a = ports_[i];
+            const GeoPort& b = ports_[j];
+            if (a.portId_ == b.portId_ &&
+                GeoBase::merge2LineSeg(a.p0_, a.p1_, b.p0_, b.p1_)) {
+                ports_.remove(j);
+                j = i + 1; // the longer port may now reach an earlier miss
+            } else {
+                ++j;
+            }
+        }
+    }
+}
+
+namespace {
+
+// A place on the line A + t (B - A) of a port: t = n / d with d > 0, and
+// the integer point nearest to it. With coordinates within 2^30 of each
+// other n and d stay below 2^62, so two places compare exactly in 128 bits.
+struct LinePos {
+    int64_t n;
+    int64_t d;
+    GeoPoint p;
+};
+
+// Whether a lies strictly before b along the line.
+inline bool before(const LinePos& a, const LinePos& b)
+{
+    return static_cast<__int128>(a.n) * b.d < static_cast<__int128>(b.n) * a.d;
+}
+
+// A closed stretch of the line that lies in conductor.
+struct LineRun {
+    LinePos lo;
+    LinePos hi;
+};
+
+inline bool runBefore(const LineRun& a, const LineRun& b)
+{
+    return before(a.lo, b.lo);
+}
+
+inline int sign64(int64_t v)
+{
+    return (v > 0) - (v < 0);
+}
+
+// The integer nearest to num / den (den > 0); halves round up.
+inline int nearestQuot(__int128 num, __int128 den)
+{
+    const __int128 twice = 2 * num + den;
+    __int128 q = twice / (2 * den);
+    if (twice % (2 * den) != 0 && twice < 0) {
+        --q; // the quotient truncates toward zero; take the floor
+    }
+    return static_cast<int>(q);
+}
+
+// Whether place e lies on the segment of the port, ends included.
+inline bool onSegment(const LinePos& e)
+{
+    return e.n >= 0 && e.n <= e.d;
+}
+
+// The joined run that holds e strictly inside, or nullptr.
+const LineRun* runAround(const BsVector<LineRun>& joined, const LinePos& e)
+{
+    const LineRun* lo = joined.getData();
+    const LineRun* hi = lo + joined.size();
+    // the last run that starts before e
+    const LineRun* r = std::upper_bound(lo, hi, e, [](const LinePos& x, const LineRun& y) {
+        return before(x, y.lo);
+    });
+    if (r == lo) {
+        return nullptr;
+    }
+    --r;
+    return before(r->lo, e) && before(e, r->hi) ? r : nullptr;
+}
+
+// An exact direction, ordered by its angle from +x counterclockwise.
+struct Dir {
+    int64_t x;
+    int64_t y;
+};
+
+// 0 for angles in [0, pi), 1 for [pi, 2 pi).
+inline int halfOf(const Dir& d)
+{
+    return d.y < 0 || (d.y == 0 && d.x < 0) ? 1 : 0;
+}
+
+inline bool angleBefore(const Dir& a, const Dir& b)
+{
+    int ha = halfOf(a);
+    int hb = halfOf(b);
+    return ha != hb ? ha < hb : GeoBase::cross64(a.x, a.y, b.x, b.y) > 0;
+}
+
+// A closed range of directions from lo counterclockwise to hi; toFull
+// marks a range that ends at the full turn.
+struct Sector {
+    Dir lo;
+    Dir hi;
+    bool toFull;
+};
+
+inline bool sectorBefore(const Sector& a, const Sector& b)
+{
+    return angleBefore(a.lo, b.lo);
+}
+
+// Adds the closed range from lo counterclockwise to hi, split where it
+// passes the direction +x. Equal directions give a range of one direction.
+void addSector(BsVector<Sector>& sectors, const Dir& lo, const Dir& hi)
+{
+    if (angleBefore(hi, lo)) {
+        sectors.append() = {lo, lo, true};
+        sectors.append() = {Dir{1, 0}, hi, false};
+    } else {
+        sectors.append() = {lo, hi, false};
+    }
+}
+
+} // namespace
+
+// What the line through a port's ends a and b meets: the runs of the
+// conductor (the union of the closed polygons) along it, ascending and
+// apart, and how the port's own segment (0 <= t <= 1) meets the outlines.
+struct GeoZone::LineScan {
+    BsVector<LineRun> runs;   // per polygon, then sorted by their start
+    BsVector<LineRun> joined; // the union's runs of positive length
+    BsVector<LinePos> cross;  // scratch: one polygon's crossings
+    bool along;               // an edge on the line meets the segment
+    bool touch;               // an outline touches the line on the segment
+    bool joint;               // a polygon's run ends on the segment
+                              // inside the union (a joint, an overlap)
+
+    LineScan() : runs(8), joined(8), cross(8), along(false), touch(false),
+                 joint(false) {}
+};
+
+// The runs along the port's line: each polygon yields its edges on the
+// line and the stretches between its crossings taken pairwise (the
+// even-odd rule; a vertex on the line counts as lying on its negative side,
+// so that a passing vertex is crossed once and a touching one twice or
+// never); the runs of all polygons are then joined where they overlap or
+// touch. A crossing with a slanted edge is the integer point nearest to
+// the exact one. False when a polygon crosses the line an odd number of
+// times, which a closed outline cannot do.
+bool GeoZone::scanLine(const GeoPort& port, LineScan& s) const
+{
+    const GeoPoint a = port.p0_;
+    const GeoPoint b = port.p1_;
+    const GeoPoly* polys = polys_.getData();
+    const uint32 nPoly = polys_.size();
+    const GeoPoint* pts = points_.getData();
+    const int64_t dx = static_cast<int64_t>(b.x_) - a.x_;
+    const int64_t dy = static_cast<int64_t>(b.y_) - a.y_;
+    const int64_t dd = dx * dx + dy * dy;
+
+    // each polygon's runs, and how its outline meets the port's segment
+    for (vuint32 g = 0; g < nPoly; ++g) {
+        const GeoPoint* v = pts + polys[g].start_;
+        uint32 n = polys[g].num_;
+        s.cross.clear();
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& vp = v[i > 0 ? i - 1 : n - 1];
+            const GeoPoint& vs = v[i];
+            const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+            const int64_t sx = static_cast<int64_t>(vs.x_) - a.x_;
+            const int64_t sy = static_cast<int64_t>(vs.y_) - a.y_;
+            const int64_t ex = static_cast<int64_t>(ve.x_) - a.x_;
+            const int64_t ey = static_cast<int64_t>(ve.y_) - a.y_;
+            const int64_t ss = GeoBase::cross64(dx, dy, sx, sy); // side of vs
+            const int64_t se = GeoBase::cross64(dx, dy, ex, ey); // side of ve
+            const LinePos ps = {sx * dx + sy * dy, dd, vs};
+            const LinePos pe = {ex * dx + ey * dy, dd, ve};
+            if (ss == 0 && se == 0) {
+                const LineRun r = before(pe, ps) ? LineRun{pe, ps} : LineRun{ps, pe};
+                s.runs.append() = r;
+                s.along = s.along || (r.lo.n <= dd && r.hi.n >= 0);
+            } else if ((ss > 0) != (se > 0)) {
+                if (ss == 0) {
+                    s.cross.append() = ps;
+                } else if (se == 0) {
+                    s.cross.append() = pe;
+                } else {
+                    // t = cross(vs - a, e) / cross(d, e), e the edge; the
+                    // point a + t (b - a) rounded to the nearest integers
+                    const int64_t ux = ex - sx;
+                    const int64_t uy = ey - sy;
+                    int64_t num = GeoBase::cross64(sx, sy, ux, uy);
+                    int64_t den = GeoBase::cross64(dx, dy, ux, uy);
+                    if (den < 0) {
+                        num = -num;
+                        den = -den;
+                    }
+                    const GeoPoint c(
+                        nearestQuot(static_cast<__int128>(a.x_) * den +
+                                        static_cast<__int128>(dx) * num, den),
+                        nearestQuot(static_cast<__int128>(a.y_) * den +
+                                        static_cast<__int128>(dy) * num, den));
+                    s.cross.append() = {num, den, c};
+                }
+            }
+            // a vertex on the segment whose two edges leave the line on
+            // one side touches the line without crossing it
+            if (ss == 0 && onSegment(ps)) {
+                const int64_t sp = GeoBase::cross64(dx, dy, static_cast<int64_t>(vp.x_) - a.x_,
+                                           static_cast<int64_t>(vp.y_) - a.y_);
+                s.touch = s.touch || (sp != 0 && se != 0 && (sp > 0) == (se > 0));
+            }
+        }
+        if ((s.cross.size() & 1) != 0) {
+            return false;
+        }
+        std::sort(s.cross.access(), s.cross.accessEnd(), before);
+        for (vuint32 i = 0; i < s.cross.size(); i += 2) {
+            s.runs.append() = {s.cross[i], s.cross[i + 1]};
+        }
+    }
+
+    // join the runs of all polygons where they overlap or touch; runs of a
+    // single point (an outline touching the line) join nothing
+    std::sort(s.runs.access(), s.runs.accessEnd(), runBefore);
+    for (vuint32 i = 0; i < s.runs.size(); ++i) {
+        const LineRun& r = s.runs[i];
+        if (!before(r.lo, r.hi)) {
+            continue;
+        }
+        if (s.joined.size() > 0 && !before(s.joined[s.joined.size() - 1].hi, r.lo)) {
+            LineRun& last = s.joined.access(s.joined.size() - 1);
+            if (before(last.hi, r.hi)) {
+                last.hi = r.hi;
+            }
+        } else {
+            s.joined.append() = r;
+        }
+    }
+
+    // a polygon's run that ends on the segment inside a run of the union
+    // ends on a joint of abutting polygons or inside an overlap
+    for (vuint32 i = 0; i < s.runs.size() && !s.joint; ++i) {
+        const LineRun& r = s.runs[i];
+        s.joint = (onSegment(r.lo) && runAround(s.joined, r.lo) != nullptr) ||
+                  (onSegment(r.hi) && runAround(s.joined, r.hi) != nullptr);
+    }
+    return true;
+}
+
+void GeoZone::cutPort()
+{
+    portFit_ = GEO_PORT_FITTED;
+    unfitPort_ = MAX32;
+    uint32 nPort = ports_.size();
+    uint32 nPoly = polys_.size();
+    const GeoPoint* pts = points_.getData();
+
+    for (vuint32 k = 0; k < nPort; ++k) {
+        GeoPort& port = ports_[k];
+        BsVector<GeoPoint> crosses(8); // crossings, in collection order
+        BsVector<GeoPoint> edges(8);   // per crossing: the edge it lies on
+
+        // collect the crossings with every polygon edge
+        for (vuint32 g = 0; g < nPoly; ++g) {
+            const GeoPoly& poly = polys_[g];
+            const GeoPoint* v = pts + poly.start_;
+            uint32 n = poly.num_;
+            for (vuint32 i = 0; i < n; ++i) {
+                const GeoPoint& vs = v[i];
+                const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+                GeoPoint c;
+                if (!GeoBase::calcLineCross(port.p0_, port.p1_, vs, ve, c)) {
+                    continue;
+                }
+                crosses.append() = c;
+                edges.append() = vs;
+                // an edge along the port gives way to the edge arriving at
+                // its start, which crosses the port's line
+                if (c == vs && GeoBase::isPointOnLine(port.p0_, port.p1_, ve)) {
+                    edges.append() = v[i > 0 ? i - 1 : n - 1];
+                } else {
+                    edges.append() = ve;
+                }
+            }
+        }
+
+        // a port drawn across the outline is cut to its outermost
+        // crossings; every other one is fitted along its line. A port of
+        // one point has no line, and a line that a polygon crosses an odd
+        // number of times cannot be read: neither is on the net.
+        uint32 nc = crosses.size();
+        GeoPortFit fit = GEO_PORT_FITTED;
+        LineScan scan;
+        bool alongLine = false;
+        bool measured = false;
+        if (nPoly == 0) {
+            fit = GEO_PORT_NO_POLY;
+        } else if (port.p0_ == port.p1_ || !scanLine(port, scan)) {
+            fit = GEO_PORT_OFF_NET;
+        } else if (nc < 2 || (nc & 1) != 0 || !crossesOutline(port, scan)) {
+            alongLine = true;
+        } else {
+            BsVector<unsigned int> order(nc);
+            vuint32* o = order.append(nc);
+            GeoBase::sortPoints(crosses.getData(), o, nc);
+            uint32 f = o[0];
+            uint32 l = o[nc - 1];
+            const GeoPoint first = crosses[f];
+            const GeoPoint last = crosses[l];
+            if (first == last) {
+                alongLine = true; // rounding put both ends on one point
+            } else {
+                port.p0_ = first;
+                port.p1_ = last;
+                uint32 len0 = GeoBase::getPointLineDist(
+                    first, edges[2 * l], edges[2 * l + 1]);
+                uint32 len1 = GeoBase::getPointLineDist(
+                    last, edges[2 * f], edges[2 * f + 1]);
+                effPortLen_.append() = len0 < len1 ? len0 : len1;
+                measured = true;
+            }
+        }
+        if (alongLine && !fitAlongLine(port, scan)) {
+            fit = GEO_PORT_OFF_NET;
+        }
+
+        // a port fitted along its line, or not fitted, counts with its own
+        // length, so that there is one length per port
+        if (!measured) {
+            effPortLen_.append() = GeoBase::getLength(port.p0_, port.p1_);
+        }
+        if (fit != GEO_PORT_FITTED && unfitPort_ == MAX32) {
+            portFit_ = fit;
+            unfitPort_ = k;
+        }
+    }
+}
+
+bool GeoZone::coversAround(const GeoPoint& p) const
+{
+    const GeoPoint* pts = points_.getData();
+    BsVector<Sector> sectors(8);
+    for (vuint32 g = 0; g < polys_.size(); ++g) {
+        const GeoPoint* v = pts + polys_[g].start_;
+        uint32 n = polys_[g].num_;
+
+        // the sense
+        const __int128 area = GeoBase::twiceArea(v, n);
+        if (area == 0) {
+            continue;
+        }
+        const bool ccw = area > 0;
+
+        // the directions from p into the polygon where p is on its outline:
+        // between the two edges at a vertex, the inner side of an edge
+        bool onOutline = false;
+        vuint32 nCross = 0; // the even-odd count of a ray toward +x
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& vp = v[i > 0 ? i - 1 : n - 1];
+            const GeoPoint& vs = v[i];
+            const GeoPoint& ve = v[i + 1 < n ? i + 1 : 0];
+            const Dir toS = {static_cast<int64_t>(vs.x_) - p.x_, static_cast<int64_t>(vs.y_) - p.y_};
+            const Dir toE = {static_cast<int64_t>(ve.x_) - p.x_, static_cast<int64_t>(ve.y_) - p.y_};
+            if (toS.x == 0 && toS.y == 0) {
+                const Dir toP = {static_cast<int64_t>(vp.x_) - p.x_,
+                                 static_cast<int64_t>(vp.y_) - p.y_};
+                addSector(sectors, ccw ? toE : toP, ccw ? toP : toE);
+                onOutline = true;
+                continue;
+            }
+            const int64_t c = GeoBase::cross64(toS.x, toS.y, toE.x, toE.y);
+            if (c == 0 && GeoBase::withinSegment(p, vs, ve)) {
+                if (!(toE.x == 0 && toE.y == 0)) {
+                    const Dir fwd = {toE.x - toS.x, toE.y - toS.y};
+                    const Dir back = {-fwd.x, -fwd.y};
+                    addSector(sectors, ccw ? fwd : back, ccw ? back : fwd);
+                    onOutline = true;
+                }
+                continue;
+            }
+            // the ray from p toward +x crosses edges with one end above
+            // p.y and the other at or below it right of p
+            if ((vs.y_ > p.y_) != (ve.y_ > p.y_)) {
+                const bool up = ve.y_ > vs.y_;
+                if ((up ? c : -c) > 0) {
+                    ++nCross;
+                }
+            }
+        }
+        if (!onOutline && (nCross & 1) != 0) {
+            return true; // strictly inside this polygon
+        }
+    }
+
+    // the union of the closed ranges must be the whole turn
+    std::sort(sectors.access(), sectors.accessEnd(), sectorBefore);
+    Dir reach = {1, 0}; // every direction before reach is covered
+    for (vuint32 i = 0; i < sectors.size(); ++i) {
+        const Sector& s = sectors[i];
+        if (angleBefore(reach, s.lo)) {
+            return false; // a gap before this range
+        }
+        if (s.toFull) {
+            return true;
+        }
+        if (angleBefore(reach, s.hi)) {
+            reach = s.hi;
+        }
+    }
+    return false;
+}
+
+bool GeoZone::crossesOutline(const GeoPort& port, const LineScan& s) const
+{
+    if (s.along || s.touch || s.joint) {
+        return false;
+    }
+    // conductor along a stretch of the port, and both ends out of it or
+    // on its outline
+    const LinePos t0 = {0, 1, port.p0_};
+    const LinePos t1 = {1, 1, port.p1_};
+    bool stretch = false;
+    for (vuint32 i = 0; i < s.joined.size() && !stretch; ++i) {
+        stretch = before(s.joined[i].lo, t1) && before(t0, s.joined[i].hi);
+    }
+    return stretch && !coversAround(port.p0_) && !coversAround(port.p1_);
+}
+
+bool GeoZone::fitAlongLine(GeoPort& port, const LineScan& s) const
+{
+    const GeoPoint a = port.p0_;
+    const GeoPoint b = port.p1_;
+
+    // where the ends lie, and the runs that share a stretch with the port
+    const LinePos t0 = {0, 1, a};
+    const LinePos t1 = {1, 1, b};
+    const LineRun* runA = nullptr; // run holding end a
+    const LineRun* runB = nullptr; // run holding end b
+    const LineRun* first = nullptr;
+    const LineRun* last = nullptr;
+    for (vuint32 i = 0; i < s.joined.size(); ++i) {
+        const LineRun& r = s.joined[i];
+        if (!before(t0, r.lo) && !before(r.hi, t0)) {
+            runA = &r;
+        }
+        if (!before(t1, r.lo) && !before(r.hi, t1)) {
+            runB = &r;
+        }
+        if (before(r.lo, t1) && before(t0, r.hi)) {
+            first = first == nullptr ? &r : first;
+            last = &r;
+        }
+    }
+    if (first == nullptr) {
+        return false; // no conductor along the port, or points of it only
+    }
+    if (runA != nullptr && runA == runB) {
+        return true; // wholly in conductor: the ends stay
+    }
+
+    // an end on the outline of the conductor stays, an end inside it is
+    // extended to the end of its run, an end outside moves onto the
+    // nearest conductor
+    const bool inA = runA != nullptr && coversAround(a);
+    const bool inB = runB != nullptr && coversAround(b);
+    const GeoPoint na = runA == nullptr ? first->lo.p : inA ? runA->lo.p : a;
+    const GeoPoint nb = runB == nullptr ? last->hi.p : inB ? runB->hi.p : b;
+    if (na == nb) {
+        return false;
+    }
+    port.p0_ = na;
+    port.p1_ = nb;
+    return true;
+}
