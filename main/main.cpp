@@ -2,6 +2,8 @@
 //
 //   tarvex tech-file net-polygon-file [options]   one run
 //   tarvex -v                                     the version line
+// Any other command line without both files prints the usage line as an
+// input error, with status 1.
 // A result or version line that cannot be written ends the run with a
 // message on standard error and status 1.
 #include <sys/resource.h>
@@ -36,14 +38,13 @@ int main(int argc, char** argv)
         MainExtract::calcRididaVuvIes(argc, argv);
         return 0;
     }
-    if (argc == 2) {
-        if (std::strcmp(argv[1], "-t") == 0) {
-            return 0;
-        }
-        if (std::strcmp(argv[1], "-v") == 0) {
-            std::cout << "Ridida vuv I version 2017.10.06" << '\n';
-            MainExtract::finishOutput();
-        }
+    if (argc == 2 && std::strcmp(argv[1], "-v") == 0) {
+        std::cout << "Ridida vuv I version 2017.10.06" << '\n';
+        MainExtract::finishOutput();
+        return 0;
     }
-    return 0;
+
+    // without both files there is no net to run: a lost operand must not
+    // read as success to the script that called us
+    PsrError::print(PsrError::USAGE);
 }

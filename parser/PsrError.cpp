@@ -67,6 +67,7 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Grid file would replace an input file, please rename the net polygon file.",
     "-E-: Unable to write grid file.",
     "-E-: Not enough memory for this net, please reset the coefficients.",
+    "-E-: Usage: tarvex tech-file net-polygon-file [options]",
 };
 
 void PsrError::print(uint32 i)

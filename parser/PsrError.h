@@ -46,6 +46,7 @@ public:
         GRID_INPUT,          // a grid file that would replace an input file
         GRID_WRITE,          // a grid file that cannot be created or written
         NO_MEMORY,           // an allocation the machine cannot serve
+        USAGE,               // a command line without both files
         NUM_MSG
     };
 

@@ -1,4 +1,5 @@
-// The entry point's own forms: no argument, one argument, the version line;
+// The entry point's own forms: command lines without both files, the
+// version line;
 // and how a run ends when the machine's memory runs out.
 #include "tests/main/TarvexNets.h"
 #include "tests/main/TarvexRun.h"
@@ -21,31 +22,40 @@ constexpr bool SANITIZED = true;
 constexpr bool SANITIZED = false;
 #endif
 
-TEST(MainTest, NoArgumentPrintsNothing)
+TEST(MainTest, CommandLinesWithoutBothFilesPrintTheUsageAndFail)
 {
-    TarvexResult r = runTarvex({});
-    EXPECT_EQ("", r.out);
-    EXPECT_EQ(0, r.status);
-}
-
-TEST(MainTest, SingleArgumentForms)
-{
+    // a file that exists, so that a lone operand is refused for what is
+    // missing and not because it cannot be read
+    TarvexDir dir;
+    const std::string tech = dir.write("tech.txt", TECH_VIA_FIELD);
+    const std::string usage = "-E-: Usage: tarvex tech-file net-polygon-file [options]\n";
+    const std::string version = "Ridida vuv I version 2017.10.06\n";
     struct Case {
-        const char* arg;
-        const char* out;
+        std::vector<std::string> args;
+        const std::string& out;
+        int status;
     };
     const Case cases[] = {
-        {"-v", "Ridida vuv I version 2017.10.06\n"},
-        {"-t", ""},
-        {"-g", ""},
-        {"tech.txt", ""},
-        {"-v2", ""},
-        {"", ""},
+        {{}, usage, 1},
+        {{tech}, usage, 1},          // the net polygon file forgotten
+        {{"net.txt"}, usage, 1},
+        {{"-t"}, usage, 1},
+        {{"-t25"}, usage, 1},
+        {{"-x"}, usage, 1},
+        {{"-g"}, usage, 1},
+        {{"-v2"}, usage, 1},
+        {{""}, usage, 1},            // an empty variable
+        {{"-v"}, version, 0},
     };
     for (const Case& c : cases) {
-        TarvexResult r = runTarvex({c.arg});
-        EXPECT_EQ(c.out, r.out) << "argument '" << c.arg << "'";
-        EXPECT_EQ(0, r.status) << "argument '" << c.arg << "'";
+        std::string line = "tarvex";
+        for (const std::string& a : c.args) {
+            line += " '" + a + "'";
+        }
+        const TarvexResult r = runTarvex(c.args);
+        EXPECT_EQ(c.out, r.out) << line;
+        EXPECT_EQ(c.status, r.status) << line;
+        EXPECT_EQ("", r.err) << line;
     }
 }
 
@@ -60,10 +70,10 @@ TEST(MainTest, VersionLineThatCannotBeWrittenIsReportedOnStandardError)
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("-E-: Unable to write standard output.\n", r.err);
 
-    // the forms that print nothing have nothing to lose
-    const TarvexResult quiet = runTarvex({"-t"}, full);
-    EXPECT_EQ(0, quiet.status);
-    EXPECT_EQ("", quiet.err);
+    // a command line without both files fails whether or not its usage
+    // line gets out
+    const TarvexResult usage = runTarvex({"-t"}, full);
+    EXPECT_EQ(1, usage.status);
 }
 
 TEST(MainTest, RunOutOfMemoryEndsWithOneInputErrorLine)
