@@ -5,15 +5,21 @@
 #define TESTS_PARSER_PSRTESTFILES_H
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-// A path in the test's temporary directory, unique per test and tag.
+// A path in the test's temporary directory, unique per test and tag, and
+// per process: two builds running the same test at once (a plain and a
+// sanitized one) must not read each other's files. The process number is
+// taken once, so a death test's child, forked after the parent's first
+// call, names the parent's files.
 inline std::string psrTestPath(const std::string& tag)
 {
+    static const std::string pid = std::to_string(static_cast<long>(getpid()));
     const ::testing::TestInfo* info =
         ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
@@ -22,7 +28,7 @@ inline std::string psrTestPath(const std::string& tag)
             c = '_';
         }
     }
-    return ::testing::TempDir() + name + "_" + tag;
+    return ::testing::TempDir() + name + "_" + pid + "_" + tag;
 }
 
 // Writes text byte for byte (no line-end translation) and returns the path.
