@@ -105,7 +105,12 @@ public:
     void calcBbox(int* b);
 
     // Joins the segments of one PORT record that lie on exactly one line
-    // and overlap or touch; the merged port takes the first one's place.
+    // (tested in integers) and overlap or touch, whichever way each is
+    // written; a segment of one point counts as upright. A joined segment
+    // runs from its end of least x to its end of most x (least to most y
+    // when upright); a segment joined with nothing keeps its ends as
+    // written. The ports come out ordered by record, then by line, then
+    // along the line, whatever order they were given in. O(n log n).
     void mergePorts();
     // Fits every port to the conductor, the union of the closed polygons
     // (abutting and overlapping polygons taken together, a joint between
@@ -179,9 +184,11 @@ public:
     const int getY0() const { return y0_; }
     const int getY1() const { return y1_; }
 
-    // Smallest distance between two port segments (the larger of the x and
-    // y gaps between their bounding boxes, 0 when they overlap), over every
-    // pair; MAX32 with fewer than two ports.
+    // Smallest distance between two port segments of different PORT records
+    // (the larger of the x and y gaps between their bounding boxes, or
+    // between the segments themselves where the boxes meet; 0 when they
+    // touch or overlap); segments of one record are never measured against
+    // each other. MAX32 when no two segments belong to different records.
     uint32 getPortDist() const;
     // The larger of minWsMin and the smallest effective port length; MAX32
     // without ports, or when no length has been recorded yet.
