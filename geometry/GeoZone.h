@@ -164,6 +164,8 @@ public:
     uint32 getNumPort() const { return ports_.size(); }
     // The first port; the zone must have one (not checked).
     const GeoPort& getPort0() const { return ports_[0]; }
+    // Port i, i below getNumPort() (not checked).
+    const GeoPort& getPort(uint32 i) const { return ports_[i]; }
 
     // Conductivity-weighted area of a slab between its cut lines x0_ and
     // x1_ by the trapezoid rule, from the edges lying on the cut lines; all
