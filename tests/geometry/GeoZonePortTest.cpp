@@ -209,6 +209,122 @@ TEST(GeoZonePort, MergedPortsComeInOneOrderWhateverTheInputOrder)
     }));
 }
 
+// Random segments on a few lines of both records, checked against joining
+// by hand: pairs that share their line exactly (cross products) and
+// overlap or touch (their projections) join, transitively.
+TEST(GeoZonePort, JoiningAgreesWithPairwiseJoiningOnRandomSegments)
+{
+    unsigned int seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned int>(n));
+    };
+    const int dirs[][2] = {{1, 0}, {0, 1}, {3, 7}, {7, -3}, {29, 28}, {1, 1}};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<GeoPort> in;
+        const int n = 2 + next(12);
+        for (int i = 0; i < n; ++i) {
+            const int* d = dirs[next(6)];
+            const int ox = next(3) * 5; // one of three parallel lines
+            const int a = next(10);
+            const int b = a + next(4);
+            GeoPort p = makePort(ox + a * d[0], a * d[1], ox + b * d[0], b * d[1], next(2));
+            if (next(2) != 0) {
+                std::swap(p.p0_, p.p1_);
+            }
+            in.push_back(p);
+        }
+
+        // pairwise joining, by hand
+        std::vector<int> group(n);
+        for (int i = 0; i < n; ++i) {
+            group[i] = i;
+        }
+        auto root = [&group](int i) {
+            while (group[i] != i) {
+                i = group[i];
+            }
+            return i;
+        };
+        auto joins = [](const GeoPort& p, const GeoPort& q) {
+            const long long ux = p.p1_.x_ - p.p0_.x_;
+            const long long uy = p.p1_.y_ - p.p0_.y_;
+            const long long vx = q.p1_.x_ - q.p0_.x_;
+            const long long vy = q.p1_.y_ - q.p0_.y_;
+            auto cross = [](long long ax, long long ay, long long bx, long long by) {
+                return ax * by - ay * bx;
+            };
+            const bool pPoint = ux == 0 && uy == 0;
+            const bool qPoint = vx == 0 && vy == 0;
+            // a point counts as upright
+            const long long dx = pPoint ? (qPoint ? 0 : vx) : ux;
+            const long long dy = pPoint ? (qPoint ? 1 : vy) : uy;
+            if (p.portId_ != q.portId_ || cross(dx, dy, vx, vy) != 0 ||
+                cross(dx, dy, q.p0_.x_ - p.p0_.x_, q.p0_.y_ - p.p0_.y_) != 0 ||
+                ((pPoint || qPoint) && dx != 0)) {
+                return false;
+            }
+            auto at = [dx, dy](const GeoPoint& g) { return g.x_ * dx + g.y_ * dy; };
+            const long long plo = std::min(at(p.p0_), at(p.p1_));
+            const long long phi = std::max(at(p.p0_), at(p.p1_));
+            const long long qlo = std::min(at(q.p0_), at(q.p1_));
+            const long long qhi = std::max(at(q.p0_), at(q.p1_));
+            return qlo <= phi && plo <= qhi;
+        };
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                if (joins(in[i], in[j])) {
+                    group[root(j)] = root(i);
+                }
+            }
+        }
+        // every group: its record and its ends, the lower one first
+        std::vector<std::vector<int>> want;
+        for (int r = 0; r < n; ++r) {
+            std::vector<GeoPoint> pts;
+            int members = 0;
+            for (int i = 0; i < n; ++i) {
+                if (root(i) == r) {
+                    pts.push_back(in[i].p0_);
+                    pts.push_back(in[i].p1_);
+                    ++members;
+                }
+            }
+            if (members == 0) {
+                continue;
+            }
+            if (members == 1) {
+                want.push_back({static_cast<int>(in[r].portId_), in[r].p0_.x_, in[r].p0_.y_,
+                                in[r].p1_.x_, in[r].p1_.y_});
+                continue;
+            }
+            auto lower = [](const GeoPoint& a, const GeoPoint& b) {
+                return a.x_ != b.x_ ? a.x_ < b.x_ : a.y_ < b.y_;
+            };
+            const GeoPoint lo = *std::min_element(pts.begin(), pts.end(), lower);
+            const GeoPoint hi = *std::max_element(pts.begin(), pts.end(), lower);
+            want.push_back({static_cast<int>(in[r].portId_), lo.x_, lo.y_, hi.x_, hi.y_});
+        }
+
+        GeoZone z;
+        for (const GeoPort& p : in) {
+            z.addPort(p);
+        }
+        z.mergePorts();
+        std::vector<std::vector<int>> got;
+        for (unsigned int i = 0; i < z.getNumPort(); ++i) {
+            const GeoPort& p = z.getPort(i);
+            got.push_back({static_cast<int>(p.portId_), p.p0_.x_, p.p0_.y_, p.p1_.x_, p.p1_.y_});
+            if (i > 0) {
+                EXPECT_LE(z.getPort(i - 1).portId_, p.portId_) << "round " << round;
+            }
+        }
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(want, got) << "round " << round;
+    }
+}
+
 TEST(GeoZonePort, ManySegmentsOfOneRecordJoinIntoOne)
 {
     // touching unit segments given from both ends toward the middle
