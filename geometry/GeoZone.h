@@ -24,7 +24,8 @@
 // 64 points and 8 port lengths when its first point arrives, so the many
 // zones of a division that stay empty cost no allocation. Scratch zones
 // that are refilled over and over take that room at once with reserve().
-// Ports get storage four at a time when the first one is added. init()
+// Ports get room for four when the first one is added, and twice the room
+// whenever it is full. init()
 // empties the zone and keeps all storage, so a scratch zone stops
 // allocating once it has grown.
 #ifndef GEOMETRY_GEOZONE_H
@@ -96,7 +97,7 @@ public:
     // belongs to no polygon.
     void finishPoly();
 
-    // Appends a copy of port (its storage grows four ports at a time).
+    // Appends a copy of port (a full port list doubles its storage).
     void addPort(const GeoPort& port);
     // Bounds from b = {x0, x1, y0, y1}; they need not match the points.
     void setBound(const int* b);
