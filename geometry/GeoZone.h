@@ -25,9 +25,8 @@
 // zones of a division that stay empty cost no allocation. Scratch zones
 // that are refilled over and over take that room at once with reserve().
 // Ports get room for four when the first one is added, and twice the room
-// whenever it is full. init()
-// empties the zone and keeps all storage, so a scratch zone stops
-// allocating once it has grown.
+// whenever it is full. init() empties the zone and keeps all storage, so a
+// scratch zone stops allocating once it has grown.
 #ifndef GEOMETRY_GEOZONE_H
 #define GEOMETRY_GEOZONE_H
 
