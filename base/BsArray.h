@@ -3,7 +3,8 @@
 // A default-constructed array is empty and owns nothing. setSize() regrows
 // the storage only upwards and does not keep the contents, so a scratch
 // array reused for every zone or cell allocates only until it has reached
-// its largest size. append() grows by four elements at a time, keeping them.
+// its largest size. append() doubles a full array (four elements at first),
+// keeping the contents, so n appends copy fewer than 2n elements.
 // Indices are not checked.
 #ifndef BASE_BSARRAY_H
 #define BASE_BSARRAY_H
@@ -61,11 +62,14 @@ public:
         }
     }
 
-    // Copies a to the end; a full array grows to ceil4(size + 1) elements.
+    // Copies a to the end; a full array grows to twice its size, rounded up
+    // to a multiple of four (four for an empty one); near the 32-bit limit
+    // it grows by four only.
     void append(const T& a)
     {
         if (size_ == capacity_) {
-            uint32 capacity = ceil4(size_ + 1);
+            uint32 capacity = size_ == 0 ? 4u
+                              : size_ < 0x40000000u ? ceil4(2 * size_) : ceil4(size_ + 1);
             T* data = new T[capacity];
             for (vuint32 i = 0; i < size_; ++i) {
                 data[i] = data_[i];

@@ -105,14 +105,33 @@ void FdmZone::fillNormal(GeoZone& cell, uint32 id)
 // A cell holds one port piece as a rule. Several pieces that all lie on
 // the cell's sides or corners (both ports on opposite sides of a cell one
 // pitch long, or two segments of one port meeting at a corner) are filled
-// together; otherwise the first piece decides. A straight piece that
-// reaches neither end of the cell along its own direction is taken as a
-// port line across the whole cell (inside the cell) or along the whole side
-// (on a side), so that every piece is filled.
+// together; otherwise one piece decides and the others are dropped from the
+// cell: the longest when all belong to one port (segments of one port
+// meeting or lying close inside the cell), the first when the two ports
+// share the cell. A straight piece that reaches neither end of the cell
+// along its own direction is taken as a port line across the whole cell
+// (inside the cell) or along the whole side (on a side), so that every
+// piece is filled.
 void FdmZone::fillPort(GeoZone& cell, uint32 id)
 {
-    if (cell.getNumPort() > 1 && fillSidePorts(cell, id)) {
-        return;
+    if (cell.getNumPort() > 1) {
+        if (fillSidePorts(cell, id)) {
+            return;
+        }
+        BsArray<GeoPort>& pieces = cell.ports_;
+        vuint32 pick = 0;
+        bool onePort = true;
+        for (vuint32 k = 1; k < pieces.size(); ++k) {
+            onePort = onePort && pieces[k].portId_ == pieces[0].portId_;
+        }
+        for (vuint32 k = 1; onePort && k < pieces.size(); ++k) {
+            if (GeoBase::getLength(pieces[k].p0_, pieces[k].p1_) >
+                GeoBase::getLength(pieces[pick].p0_, pieces[pick].p1_)) {
+                pick = k;
+            }
+        }
+        pieces[0] = pieces[pick];
+        pieces.setSize(1); // keeps the storage and the first piece
     }
     const GeoPort& port = cell.getPort0();
     const GeoPoint p0 = port.p0_;

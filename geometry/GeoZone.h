@@ -24,9 +24,9 @@
 // 64 points and 8 port lengths when its first point arrives, so the many
 // zones of a division that stay empty cost no allocation. Scratch zones
 // that are refilled over and over take that room at once with reserve().
-// Ports get storage four at a time when the first one is added. init()
-// empties the zone and keeps all storage, so a scratch zone stops
-// allocating once it has grown.
+// Ports get room for four when the first one is added, and twice the room
+// whenever it is full. init() empties the zone and keeps all storage, so a
+// scratch zone stops allocating once it has grown.
 #ifndef GEOMETRY_GEOZONE_H
 #define GEOMETRY_GEOZONE_H
 
@@ -96,7 +96,7 @@ public:
     // belongs to no polygon.
     void finishPoly();
 
-    // Appends a copy of port (its storage grows four ports at a time).
+    // Appends a copy of port (a full port list doubles its storage).
     void addPort(const GeoPort& port);
     // Bounds from b = {x0, x1, y0, y1}; they need not match the points.
     void setBound(const int* b);
@@ -105,7 +105,12 @@ public:
     void calcBbox(int* b);
 
     // Joins the segments of one PORT record that lie on exactly one line
-    // and overlap or touch; the merged port takes the first one's place.
+    // (tested in integers) and overlap or touch, whichever way each is
+    // written; a segment of one point counts as upright. A joined segment
+    // runs from its end of least x to its end of most x (least to most y
+    // when upright); a segment joined with nothing keeps its ends as
+    // written. The ports come out ordered by record, then by line, then
+    // along the line, whatever order they were given in. O(n log n).
     void mergePorts();
     // Fits every port to the conductor, the union of the closed polygons
     // (abutting and overlapping polygons taken together, a joint between
@@ -159,6 +164,8 @@ public:
     uint32 getNumPort() const { return ports_.size(); }
     // The first port; the zone must have one (not checked).
     const GeoPort& getPort0() const { return ports_[0]; }
+    // Port i, i below getNumPort() (not checked).
+    const GeoPort& getPort(uint32 i) const { return ports_[i]; }
 
     // Conductivity-weighted area of a slab between its cut lines x0_ and
     // x1_ by the trapezoid rule, from the edges lying on the cut lines; all
@@ -179,9 +186,11 @@ public:
     const int getY0() const { return y0_; }
     const int getY1() const { return y1_; }
 
-    // Smallest distance between two port segments (the larger of the x and
-    // y gaps between their bounding boxes, 0 when they overlap), over every
-    // pair; MAX32 with fewer than two ports.
+    // Smallest distance between two port segments of different PORT records
+    // (the larger of the x and y gaps between their bounding boxes, or
+    // between the segments themselves where the boxes meet; 0 when they
+    // touch or overlap); segments of one record are never measured against
+    // each other. MAX32 when no two segments belong to different records.
     uint32 getPortDist() const;
     // The larger of minWsMin and the smallest effective port length; MAX32
     // without ports, or when no length has been recorded yet.

@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
+#include <numeric>
 
 namespace {
 
@@ -98,41 +99,72 @@ uint32 segmentGap(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c, const
 
 } // namespace
 
+namespace {
+
+// The distance between two port segments: the larger of the x and y gaps
+// between their bounding boxes, or, where the boxes meet, between the
+// segments themselves.
+uint32 portGap(const GeoPort& p, const GeoPort& q)
+{
+    int bi[4];
+    int bj[4];
+    GeoBase::calcBBox(p.p0_, p.p1_, bi);
+    GeoBase::calcBBox(q.p0_, q.p1_, bj);
+    vuint32 gap[2];
+    for (int k = 0; k < 2; ++k) {
+        int lo = 2 * k;     // min of the axis
+        int hi = 2 * k + 1; // max of the axis
+        if (bi[hi] <= bj[lo]) {
+            gap[k] = static_cast<uint32_t>(bj[lo]) - static_cast<uint32_t>(bi[hi]);
+        } else if (bj[hi] <= bi[lo]) {
+            gap[k] = static_cast<uint32_t>(bi[lo]) - static_cast<uint32_t>(bj[hi]);
+        } else {
+            gap[k] = 0;
+        }
+    }
+    vuint32 d = gap[0] > gap[1] ? gap[0] : gap[1];
+    if (d == 0) {
+        // the boxes meet; the segments themselves may still be apart
+        d = segmentGap(p.p0_, p.p1_, q.p0_, q.p1_);
+    }
+    return d;
+}
+
+} // namespace
+
 uint32 GeoZone::getPortDist() const
 {
     uint32 n = ports_.size();
     if (n < 2) {
         return MAX32;
     }
-    vuint32 best = MAX32;
+
+    // the segments grouped by record; segments of one record are one
+    // contact and are not measured against each other
+    BsVector<unsigned int> order(n);
+    vuint32* o = order.append(n);
     for (vuint32 i = 0; i < n; ++i) {
-        int bi[4];
-        GeoBase::calcBBox(ports_[i].p0_, ports_[i].p1_, bi);
-        for (vuint32 j = i + 1; j < n; ++j) {
-            int bj[4];
-            GeoBase::calcBBox(ports_[j].p0_, ports_[j].p1_, bj);
-            vuint32 gap[2];
-            for (int k = 0; k < 2; ++k) {
-                int lo = 2 * k;     // min of the axis
-                int hi = 2 * k + 1; // max of the axis
-                if (bi[hi] <= bj[lo]) {
-                    gap[k] = static_cast<uint32_t>(bj[lo]) -
-                             static_cast<uint32_t>(bi[hi]);
-                } else if (bj[hi] <= bi[lo]) {
-                    gap[k] = static_cast<uint32_t>(bi[lo]) -
-                             static_cast<uint32_t>(bj[hi]);
-                } else {
-                    gap[k] = 0;
-                }
+        o[i] = i;
+    }
+    const GeoPort* ports = ports_.start();
+    std::stable_sort(o, o + n, [ports](uint32 a, uint32 b) {
+        return ports[a].portId_ < ports[b].portId_;
+    });
+
+    // every segment against the segments of the later records
+    vuint32 best = MAX32;
+    vuint32 next = 0; // first segment of the next record
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPort& p = ports[o[i]];
+        if (next <= i) {
+            next = i + 1;
+            while (next < n && ports[o[next]].portId_ == p.portId_) {
+                ++next;
             }
-            vuint32 d = gap[0] > gap[1] ? gap[0] : gap[1];
-            if (d == 0) {
-                // the boxes meet; the segments themselves may still be apart
-                d = segmentGap(ports_[i].p0_, ports_[i].p1_, ports_[j].p0_, ports_[j].p1_);
-            }
-            if (d < best) {
-                best = d;
-            }
+        }
+        for (vuint32 j = next; j < n; ++j) {
+            const uint32 d = portGap(p, ports[o[j]]);
+            best = d < best ? d : best;
         }
     }
     return best;
@@ -159,21 +191,135 @@ uint32 GeoZone::getMinPortLen(unsigned int minWsMin) const
 // ---------------------------------------------------------------------------
 // Port merging and fitting
 
+namespace {
+
+// A port segment keyed by the exact line it lies on: its port record, the
+// line's direction (dx, dy) reduced to coprime integers and turned to point
+// toward +x (toward +y when upright), the line's offset dy x - dx y, and the
+// places of its ends along the direction, x dx + y dy. Two segments of one
+// record lie on one line exactly when the record, direction and offset are
+// equal; along the line the places grow with x (with y on an upright line).
+// A segment of one point is taken as upright.
+struct SegKey {
+    vuint32 id;    // portId_
+    int64_t dx;    // reduced direction
+    int64_t dy;
+    __int128 off;  // dy x - dx y, the same for every point of the line
+    __int128 lo;   // the smaller place of the two ends
+    __int128 hi;   // the larger place
+    vuint32 seg;   // index into the zone's ports
+};
+
+inline bool segKeyBefore(const SegKey& a, const SegKey& b)
+{
+    if (a.id != b.id) {
+        return a.id < b.id;
+    }
+    if (a.dx != b.dx) {
+        return a.dx < b.dx;
+    }
+    if (a.dy != b.dy) {
+        return a.dy < b.dy;
+    }
+    if (a.off != b.off) {
+        return a.off < b.off;
+    }
+    if (a.lo != b.lo) {
+        return a.lo < b.lo;
+    }
+    if (a.hi != b.hi) {
+        return a.hi < b.hi;
+    }
+    return a.seg < b.seg;
+}
+
+inline bool sameLine(const SegKey& a, const SegKey& b)
+{
+    return a.id == b.id && a.dx == b.dx && a.dy == b.dy && a.off == b.off;
+}
+
+// The place of p along the direction of line k.
+inline __int128 placeOf(const GeoPoint& p, const SegKey& k)
+{
+    return static_cast<__int128>(p.x_) * k.dx + static_cast<__int128>(p.y_) * k.dy;
+}
+
+SegKey keyOf(const GeoPort& port, vuint32 seg)
+{
+    int64_t dx = static_cast<int64_t>(port.p1_.x_) - port.p0_.x_;
+    int64_t dy = static_cast<int64_t>(port.p1_.y_) - port.p0_.y_;
+    if (dx == 0 && dy == 0) {
+        dy = 1; // one point: upright
+    }
+    const int64_t g = std::gcd(dx, dy);
+    dx /= g;
+    dy /= g;
+    if (dx < 0 || (dx == 0 && dy < 0)) {
+        dx = -dx;
+        dy = -dy;
+    }
+    SegKey k;
+    k.id = port.portId_;
+    k.dx = dx;
+    k.dy = dy;
+    const __int128 s0 = placeOf(port.p0_, k);
+    const __int128 s1 = placeOf(port.p1_, k);
+    k.off = static_cast<__int128>(port.p0_.x_) * dy - static_cast<__int128>(port.p0_.y_) * dx;
+    k.lo = s0 < s1 ? s0 : s1;
+    k.hi = s0 < s1 ? s1 : s0;
+    k.seg = seg;
+    return k;
+}
+
+} // namespace
+
 void GeoZone::mergePorts()
 {
-    for (vuint32 i = 0; i < ports_.size(); ++i) {
+    uint32 n = ports_.size();
+    if (n < 2) {
+        return;
+    }
+
+    // key every segment by its record and its exact line, and order them
+    // along the line
+    BsVector<SegKey> keys(n);
+    SegKey* k = keys.append(n);
+    for (vuint32 i = 0; i < n; ++i) {
+        k[i] = keyOf(ports_[i], i);
+    }
+    std::sort(k, k + n, segKeyBefore);
+
+    // sweep each line: a segment that starts at or before the end reached so
+    // far joins the run; a run of one segment stays as written, a longer run
+    // becomes one segment from its lowest to its highest place
+    BsVector<GeoPort> merged(n);
+    for (vuint32 i = 0; i < n;) {
+        const SegKey& first = k[i];
+        __int128 reach = first.hi;
+        vuint32 top = first.seg;  // segment holding the highest place
         vuint32 j = i + 1;
-        while (j < ports_.size()) {
-            GeoPort& a = ports_[i];
-            const GeoPort& b = ports_[j];
-            if (a.portId_ == b.portId_ &&
-                GeoBase::merge2LineSeg(a.p0_, a.p1_, b.p0_, b.p1_)) {
-                ports_.remove(j);
-                j = i + 1; // the longer port may now reach an earlier miss
-            } else {
-                ++j;
+        while (j < n && sameLine(first, k[j]) && k[j].lo <= reach) {
+            if (k[j].hi > reach) {
+                reach = k[j].hi;
+                top = k[j].seg;
             }
+            ++j;
         }
+        GeoPort& out = merged.append();
+        out = ports_[first.seg];
+        if (j > i + 1) {
+            // ends at the lowest and the highest place, in that order
+            const GeoPort& a = ports_[first.seg];
+            const GeoPort& b = ports_[top];
+            out.p0_ = placeOf(a.p0_, first) == first.lo ? a.p0_ : a.p1_;
+            out.p1_ = placeOf(b.p0_, first) == reach ? b.p0_ : b.p1_;
+        }
+        i = j;
+    }
+
+    ports_.setSize(0);
+    for (vuint32 i = 0; i < merged.size(); ++i) {
+        ports_.append(merged[i]);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "base/BsArray.h"
 #include "base/BsBitset.h"
 
-TEST(BsArray, DefaultIsEmptyAndGrowsByFour)
+TEST(BsArray, DefaultIsEmptyAndGrowsToFourThenEight)
 {
     BsArray<int> a;
     EXPECT_EQ(0u, a.size());
@@ -23,6 +23,26 @@ TEST(BsArray, DefaultIsEmptyAndGrowsByFour)
     a.append(6);
     a.append(7);
     EXPECT_EQ(eight, a.start());
+}
+
+TEST(BsArray, AppendDoublesAFullArraySoGrowthStaysLinear)
+{
+    BsArray<int> a;
+    for (int i = 0; i < 8; ++i) {
+        a.append(i);
+    }
+    a.append(8); // ninth append: capacity 16
+    int* sixteen = a.start();
+    for (int i = 9; i < 16; ++i) {
+        a.append(i);
+    }
+    EXPECT_EQ(sixteen, a.start());
+    a.append(16); // capacity 32
+    EXPECT_NE(sixteen, a.start());
+    ASSERT_EQ(17u, a.size());
+    for (int i = 0; i < 17; ++i) {
+        EXPECT_EQ(i, a[i]);
+    }
 }
 
 TEST(BsArray, SetSizeRegrowsOnlyUpwardsWithoutKeepingContents)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "fdm/FdmBcm.h"
@@ -429,6 +430,54 @@ TEST(FdmZoneStencil, FirstPieceDecidesWhenAPieceLiesInsideTheCell)
         }
         for (vuint32 d = 0; id < 9 && d < 4; ++d) {
             EXPECT_EQ(f1.coeff.getCoeff(id, d), f2.coeff.getCoeff(id, d));
+        }
+    }
+}
+
+// Several pieces of one port in a cell, not all on its sides (segments of
+// one port meeting or lying close inside the cell): the longest piece
+// decides, as for a cell with that piece alone, whatever the order of the
+// pieces; slanted pieces included.
+TEST(FdmZoneStencil, LongestPieceDecidesWhenThePiecesBelongToOnePort)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> pieces; // x0, y0, x1, y1 of port 0
+        std::vector<int> longest;
+    };
+    const Case cases[] = {
+        {"two slanted pieces meeting", {{0, 50, 20, 30}, {0, 50, 40, 90}}, {0, 50, 40, 90}},
+        {"slanted and upright", {{0, 0, 30, 40}, {60, 0, 60, 100}}, {60, 0, 60, 100}},
+        {"a point and a level piece", {{50, 50, 50, 50}, {0, 50, 100, 50}}, {0, 50, 100, 50}},
+    };
+    for (const Case& c : cases) {
+        Model alone(2, 100);
+        addRect(alone.geo, 0, 0, 100, 100);
+        addPort(alone.geo, c.longest[0], c.longest[1], c.longest[2], c.longest[3], 0);
+        Fill fa(alone.info);
+        fa.fill();
+        for (int reversed = 0; reversed < 2; ++reversed) {
+            SCOPED_TRACE(std::string(c.name) + (reversed ? ", reversed" : ""));
+            Model both(2, 100);
+            addRect(both.geo, 0, 0, 100, 100);
+            for (size_t i = 0; i < c.pieces.size(); ++i) {
+                const std::vector<int>& q = c.pieces[reversed ? c.pieces.size() - 1 - i : i];
+                addPort(both.geo, q[0], q[1], q[2], q[3], 0);
+            }
+            Fill fb(both.info);
+            fb.fill();
+            for (vuint32 id = 0; id < 11; ++id) {
+                const MatRow& a = fa.coeff.getMatrix().getRow(id);
+                const MatRow& b = fb.coeff.getMatrix().getRow(id);
+                ASSERT_EQ(a.size(), b.size()) << id;
+                for (vuint32 k = 0; k < a.size(); ++k) {
+                    EXPECT_EQ(a[k].first, b[k].first);
+                    EXPECT_EQ(a[k].second, b[k].second);
+                }
+                for (vuint32 d = 0; id < 9 && d < 4; ++d) {
+                    EXPECT_EQ(fa.coeff.getCoeff(id, d), fb.coeff.getCoeff(id, d));
+                }
+            }
         }
     }
 }

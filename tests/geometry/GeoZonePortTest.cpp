@@ -64,55 +64,279 @@ TEST(GeoZonePort, SegmentsOfDifferentRecordsNeverMerge)
     EXPECT_EQ((std::vector<int>{0, 0, 0, 4}), ends(z.getPort0()));
 }
 
-TEST(GeoZonePort, MergedPortRunsAscendingAndStaysInPlace)
+// The ports of z after merging, as "x0,y0-x1,y1/id" in port order.
+std::string merged(const std::vector<GeoPort>& in)
 {
     GeoZone z;
-    z.addPort(makePort(3, 8, 3, 2, 1));
-    z.addPort(makePort(50, 0, 50, 10, 0));
-    z.addPort(makePort(3, 5, 3, 12, 1));
+    for (const GeoPort& p : in) {
+        z.addPort(p);
+    }
     z.mergePorts();
-    ASSERT_EQ(2u, z.getNumPort());
-    EXPECT_EQ((std::vector<int>{3, 2, 3, 12}), ends(z.getPort0()));
-    EXPECT_EQ(1u, z.getPort0().portId_);
-    // the other record's port is still there, 47 away in x
-    EXPECT_EQ(47u, z.getPortDist());
+    std::string out;
+    for (unsigned int i = 0; i < z.getNumPort(); ++i) {
+        const GeoPort& p = z.getPort(i);
+        out += (i > 0 ? " " : "") + std::to_string(p.p0_.x_) + "," + std::to_string(p.p0_.y_) +
+               "-" + std::to_string(p.p1_.x_) + "," + std::to_string(p.p1_.y_) + "/" +
+               std::to_string(p.portId_);
+    }
+    return out;
 }
 
-TEST(GeoZonePort, MergingRestartsSoThatAChainJoinsWhole)
+TEST(GeoZonePort, SegmentsOfOneRecordJoinOnTheirExactLine)
 {
-    GeoZone z;
-    // the first meets the second only after it has taken in the third
-    z.addPort(makePort(0, 0, 0, 4));
-    z.addPort(makePort(0, 8, 0, 10));
-    z.addPort(makePort(0, 4, 0, 8));
-    z.mergePorts();
-    ASSERT_EQ(1u, z.getNumPort());
-    EXPECT_EQ((std::vector<int>{0, 0, 0, 10}), ends(z.getPort0()));
-}
-
-TEST(GeoZonePort, SegmentsApartOrOnOtherLinesStaySeparate)
-{
+    const int big = (1 << 29) + 1; // with small, a slope no double holds
+    const int small = (1 << 29) - 1;
     struct Case {
         const char* name;
-        GeoPort a;
-        GeoPort b;
+        std::vector<GeoPort> in;
+        const char* out;
     };
     const Case cases[] = {
-        {"gap on one line", makePort(0, 0, 5, 0), makePort(6, 0, 9, 0)},
-        {"parallel lines", makePort(0, 0, 0, 4), makePort(1, 0, 1, 4)},
-        {"crossing lines", makePort(0, 0, 10, 0), makePort(5, -5, 5, 5)},
-        // one geometric line, but c differs by rounding
-        {"slanted line with differing c", makePort(0, 0, 27, 63),
-         makePort(27, 63, 30, 70)},
+        // joined: written either way round, overlapping, touching, contained
+        {"upright, touching", {makePort(0, 0, 0, 4), makePort(0, 4, 0, 10)}, "0,0-0,10/0"},
+        {"upright, both backwards", {makePort(0, 8, 0, 3), makePort(0, 12, 0, 5)}, "0,3-0,12/0"},
+        {"level, overlapping, second first",
+         {makePort(40, 7, 90, 7), makePort(0, 7, 50, 7)}, "0,7-90,7/0"},
+        {"contained", {makePort(0, 7, 90, 7), makePort(60, 7, 20, 7)}, "0,7-90,7/0"},
+        {"equal", {makePort(5, 0, 5, 9), makePort(5, 9, 5, 0)}, "5,0-5,9/0"},
+        {"slanted, meeting head to head",
+         {makePort(0, 0, 300, 1300), makePort(900, 3900, 300, 1300)}, "0,0-900,3900/0"},
+        {"slanted, end to start", {makePort(0, 0, 300, 1300), makePort(300, 1300, 900, 3900)},
+         "0,0-900,3900/0"},
+        {"slanted, tail to tail", {makePort(300, 1300, 0, 0), makePort(300, 1300, 900, 3900)},
+         "0,0-900,3900/0"},
+        {"slanted, a line whose c rounds apart",
+         {makePort(0, 0, 27, 63), makePort(27, 63, 30, 70)}, "0,0-30,70/0"},
+        {"falling slant runs by x", {makePort(10, 0, 0, 10), makePort(20, -10, 10, 0)},
+         "0,10-20,-10/0"},
+        {"slope beyond double precision",
+         {makePort(0, 0, big, small), makePort(2 * big, 2 * small, big, small)},
+         "0,0-1073741826,1073741822/0"},
+        {"a chain given out of order",
+         {makePort(0, 8, 0, 10), makePort(0, 0, 0, 4), makePort(0, 4, 0, 8)}, "0,0-0,10/0"},
+        {"a point on an upright segment", {makePort(3, 5, 3, 5), makePort(3, 0, 3, 9)},
+         "3,0-3,9/0"},
+        {"two equal points", {makePort(3, 5, 3, 5), makePort(3, 5, 3, 5)}, "3,5-3,5/0"},
+        // apart: a segment joined with nothing keeps its ends as written
+        {"gap on one line", {makePort(9, 0, 6, 0), makePort(0, 0, 5, 0)}, "0,0-5,0/0 9,0-6,0/0"},
+        {"gap on a slanted line", {makePort(6, 14, 9, 21), makePort(3, 7, 0, 0)},
+         "3,7-0,0/0 6,14-9,21/0"},
+        {"parallel lines", {makePort(1, 0, 1, 4), makePort(0, 0, 0, 4)}, "0,0-0,4/0 1,0-1,4/0"},
+        {"parallel slanted lines one unit apart",
+         {makePort(0, 0, 29, 29), makePort(30, 29, 59, 58)}, "0,0-29,29/0 30,29-59,58/0"},
+        {"nearly one line", {makePort(0, 0, 1000000, 1), makePort(1000000, 1, 2000000, 3)},
+         "1000000,1-2000000,3/0 0,0-1000000,1/0"},
+        {"beyond double precision, one unit off the line",
+         {makePort(0, 0, big, small), makePort(big, small, 2 * big, 2 * small - 1)},
+         "536870913,536870911-1073741826,1073741821/0 0,0-536870913,536870911/0"},
+        {"a corner", {makePort(0, 0, 500, 0), makePort(0, 0, 0, 500)}, "0,0-0,500/0 0,0-500,0/0"},
+        {"crossing lines", {makePort(0, 0, 10, 0), makePort(5, -5, 5, 5)},
+         "5,-5-5,5/0 0,0-10,0/0"},
+        {"a point on a level segment", {makePort(3, 0, 3, 0), makePort(0, 0, 9, 0)},
+         "3,0-3,0/0 0,0-9,0/0"},
+        // records: never joined with each other, the first record first
+        {"two records touching", {makePort(0, 4, 0, 10, 1), makePort(0, 0, 0, 4, 0)},
+         "0,0-0,4/0 0,4-0,10/1"},
+        {"two records, each joined",
+         {makePort(0, 4, 0, 10, 1), makePort(7, 0, 7, 4, 0), makePort(0, 0, 0, 4, 1),
+          makePort(7, 4, 7, 9, 0)},
+         "7,0-7,9/0 0,0-0,10/1"},
     };
     for (const Case& c : cases) {
-        GeoZone z;
-        z.addPort(c.a);
-        z.addPort(c.b);
-        z.mergePorts();
-        EXPECT_EQ(2u, z.getNumPort()) << c.name;
-        EXPECT_EQ(ends(c.a), ends(z.getPort0())) << c.name;
+        EXPECT_EQ(c.out, merged(c.in)) << c.name;
     }
+}
+
+// Every slope dy/dx up to 29/29 in all eight drawings of the plane, the
+// segments written either way round and in either order, touching or
+// overlapping: always one segment from the end of least x (least y when
+// upright) to the other.
+TEST(GeoZonePort, SlantedSegmentsJoinAtEverySlope)
+{
+    for (int dx = 1; dx <= 29; ++dx) {
+        for (int dy = 1; dy <= 29; ++dy) {
+            for (int form = 0; form < 8; ++form) {
+                auto at = [&](int k) {
+                    int x = k * dx + 1000;
+                    int y = k * dy - 700;
+                    if (form & 4) {
+                        std::swap(x, y);
+                    }
+                    return std::make_pair(form & 1 ? -x : x, form & 2 ? -y : y);
+                };
+                auto seg = [&](int k0, int k1) {
+                    return makePort(at(k0).first, at(k0).second, at(k1).first, at(k1).second);
+                };
+                auto lower = std::min(at(0), at(37));
+                auto upper = std::max(at(0), at(37));
+                const std::string want = std::to_string(lower.first) + "," +
+                                         std::to_string(lower.second) + "-" +
+                                         std::to_string(upper.first) + "," +
+                                         std::to_string(upper.second) + "/0";
+                const std::vector<GeoPort> ways[] = {
+                    {seg(0, 13), seg(13, 37)}, {seg(13, 0), seg(37, 13)},
+                    {seg(37, 13), seg(0, 13)}, {seg(0, 20), seg(37, 9)},
+                    {seg(0, 37), seg(9, 20)},
+                };
+                for (const auto& w : ways) {
+                    ASSERT_EQ(want, merged(w)) << dx << "/" << dy << " drawing " << form;
+                }
+            }
+        }
+    }
+}
+
+// The joined ports do not depend on the order the segments are given in.
+TEST(GeoZonePort, MergedPortsComeInOneOrderWhateverTheInputOrder)
+{
+    std::vector<GeoPort> in = {
+        makePort(0, 0, 0, 500),   makePort(0, 0, 500, 0),     makePort(500, 0, 900, 0),
+        makePort(0, 700, 0, 900), makePort(0, 600, 0, 700),   makePort(300, 300, 400, 400),
+        makePort(1000, 0, 1000, 900, 1), makePort(100, 100, 200, 200),
+    };
+    const std::string first = merged(in);
+    // by record, then by line (upright, level, rising), then along the line
+    EXPECT_EQ("0,0-0,500/0 0,600-0,900/0 0,0-900,0/0 100,100-200,200/0 300,300-400,400/0 "
+              "1000,0-1000,900/1",
+              first);
+    std::sort(in.begin(), in.end(), [](const GeoPort& a, const GeoPort& b) {
+        return ends(a) < ends(b);
+    });
+    do {
+        EXPECT_EQ(first, merged(in));
+    } while (std::next_permutation(in.begin(), in.begin() + 5, [](const GeoPort& a, const GeoPort& b) {
+        return ends(a) < ends(b);
+    }));
+}
+
+// Random segments on a few lines of both records, checked against joining
+// by hand: pairs that share their line exactly (cross products) and
+// overlap or touch (their projections) join, transitively.
+TEST(GeoZonePort, JoiningAgreesWithPairwiseJoiningOnRandomSegments)
+{
+    unsigned int seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned int>(n));
+    };
+    const int dirs[][2] = {{1, 0}, {0, 1}, {3, 7}, {7, -3}, {29, 28}, {1, 1}};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<GeoPort> in;
+        const int n = 2 + next(12);
+        for (int i = 0; i < n; ++i) {
+            const int* d = dirs[next(6)];
+            const int ox = next(3) * 5; // one of three parallel lines
+            const int a = next(10);
+            const int b = a + next(4);
+            GeoPort p = makePort(ox + a * d[0], a * d[1], ox + b * d[0], b * d[1], next(2));
+            if (next(2) != 0) {
+                std::swap(p.p0_, p.p1_);
+            }
+            in.push_back(p);
+        }
+
+        // pairwise joining, by hand
+        std::vector<int> group(n);
+        for (int i = 0; i < n; ++i) {
+            group[i] = i;
+        }
+        auto root = [&group](int i) {
+            while (group[i] != i) {
+                i = group[i];
+            }
+            return i;
+        };
+        auto joins = [](const GeoPort& p, const GeoPort& q) {
+            const long long ux = p.p1_.x_ - p.p0_.x_;
+            const long long uy = p.p1_.y_ - p.p0_.y_;
+            const long long vx = q.p1_.x_ - q.p0_.x_;
+            const long long vy = q.p1_.y_ - q.p0_.y_;
+            auto cross = [](long long ax, long long ay, long long bx, long long by) {
+                return ax * by - ay * bx;
+            };
+            const bool pPoint = ux == 0 && uy == 0;
+            const bool qPoint = vx == 0 && vy == 0;
+            // a point counts as upright
+            const long long dx = pPoint ? (qPoint ? 0 : vx) : ux;
+            const long long dy = pPoint ? (qPoint ? 1 : vy) : uy;
+            if (p.portId_ != q.portId_ || cross(dx, dy, vx, vy) != 0 ||
+                cross(dx, dy, q.p0_.x_ - p.p0_.x_, q.p0_.y_ - p.p0_.y_) != 0 ||
+                ((pPoint || qPoint) && dx != 0)) {
+                return false;
+            }
+            auto at = [dx, dy](const GeoPoint& g) { return g.x_ * dx + g.y_ * dy; };
+            const long long plo = std::min(at(p.p0_), at(p.p1_));
+            const long long phi = std::max(at(p.p0_), at(p.p1_));
+            const long long qlo = std::min(at(q.p0_), at(q.p1_));
+            const long long qhi = std::max(at(q.p0_), at(q.p1_));
+            return qlo <= phi && plo <= qhi;
+        };
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                if (joins(in[i], in[j])) {
+                    group[root(j)] = root(i);
+                }
+            }
+        }
+        // every group: its record and its ends, the lower one first
+        std::vector<std::vector<int>> want;
+        for (int r = 0; r < n; ++r) {
+            std::vector<GeoPoint> pts;
+            int members = 0;
+            for (int i = 0; i < n; ++i) {
+                if (root(i) == r) {
+                    pts.push_back(in[i].p0_);
+                    pts.push_back(in[i].p1_);
+                    ++members;
+                }
+            }
+            if (members == 0) {
+                continue;
+            }
+            if (members == 1) {
+                want.push_back({static_cast<int>(in[r].portId_), in[r].p0_.x_, in[r].p0_.y_,
+                                in[r].p1_.x_, in[r].p1_.y_});
+                continue;
+            }
+            auto lower = [](const GeoPoint& a, const GeoPoint& b) {
+                return a.x_ != b.x_ ? a.x_ < b.x_ : a.y_ < b.y_;
+            };
+            const GeoPoint lo = *std::min_element(pts.begin(), pts.end(), lower);
+            const GeoPoint hi = *std::max_element(pts.begin(), pts.end(), lower);
+            want.push_back({static_cast<int>(in[r].portId_), lo.x_, lo.y_, hi.x_, hi.y_});
+        }
+
+        GeoZone z;
+        for (const GeoPort& p : in) {
+            z.addPort(p);
+        }
+        z.mergePorts();
+        std::vector<std::vector<int>> got;
+        for (unsigned int i = 0; i < z.getNumPort(); ++i) {
+            const GeoPort& p = z.getPort(i);
+            got.push_back({static_cast<int>(p.portId_), p.p0_.x_, p.p0_.y_, p.p1_.x_, p.p1_.y_});
+            if (i > 0) {
+                EXPECT_LE(z.getPort(i - 1).portId_, p.portId_) << "round " << round;
+            }
+        }
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(want, got) << "round " << round;
+    }
+}
+
+TEST(GeoZonePort, ManySegmentsOfOneRecordJoinIntoOne)
+{
+    // touching unit segments given from both ends toward the middle
+    GeoZone z;
+    const int n = 20000;
+    for (int k = 0; k < n / 2; ++k) {
+        z.addPort(makePort(3 * k, 7 * k, 3 * (k + 1), 7 * (k + 1)));
+        z.addPort(makePort(3 * (n - k), 7 * (n - k), 3 * (n - k - 1), 7 * (n - k - 1)));
+    }
+    z.mergePorts();
+    ASSERT_EQ(1u, z.getNumPort());
+    EXPECT_EQ((std::vector<int>{0, 0, 3 * n, 7 * n}), ends(z.getPort0()));
 }
 
 // ---------------------------------------------------------------------------

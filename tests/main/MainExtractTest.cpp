@@ -730,6 +730,98 @@ TEST_F(MainExtractTest, TouchingPortsAreRefused)
                 run(TECH, net));
 }
 
+// The net in one of the eight drawings of the plane: form bit 2 exchanges
+// x and y, then bit 0 negates x and bit 1 negates y.
+std::string drawnAs(const std::string& net, int form)
+{
+    std::string out = (form & 4) != 0 ? redrawn(net, true, false) : net;
+    if ((form & 1) != 0) {
+        out = redrawn(out, false, true);
+    }
+    if ((form & 2) != 0) {
+        out = redrawn(redrawn(redrawn(out, true, false), false, true), true, false);
+    }
+    return out;
+}
+
+// Sheet resistance 0.1, pitch 50.
+const char* const TECH_POINT_ONE =
+    "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n";
+
+TEST_F(MainExtractTest, SlantedSegmentsOfOnePortRecordJoinWhicheverWayTheyAreWritten)
+{
+    const char* const tech = TECH_POINT_ONE;
+    // along a slanted side: written as one segment or as two, either way round
+    const std::string slant = "M1 (0,0)(1000,0)(1900,3900)(900,3900)\n";
+    const std::string right = "PORT M1 (1000,0)(1900,3900)\n";
+    for (const char* left : {"M1 (0,0)(900,3900)", "M1 (0,0)(300,1300) M1 (300,1300)(900,3900)",
+                             "M1 (0,0)(300,1300) M1 (900,3900)(300,1300)",
+                             "M1 (900,3900)(300,1300) M1 (300,1300)(0,0)",
+                             "M1 (0,0)(600,2600) M1 (900,3900)(300,1300)"}) {
+        const TarvexResult r = run(tech, slant + "PORT " + left + "\n" + right);
+        EXPECT_EQ("res=0.0246121\n", r.out) << left;
+        EXPECT_EQ(0, r.status) << left;
+    }
+}
+
+TEST_F(MainExtractTest, PortWrappingACornerIsOneContactInEveryDrawing)
+{
+    const char* const tech = TECH_POINT_ONE;
+    // ports wrapping two opposite corners of a square, or one corner and the
+    // opposite side, each segment 500 long. A resistor network of the same
+    // grid (pitch 50, the nodes on a port held at its potential) solved on
+    // its own gives 0.0958550 and 0.0900915.
+    const std::string square = "M1 (0,0)(1000,0)(1000,1000)(0,1000)\n";
+    const char* const corner[] = {"PORT M1 (0,0)(0,500) M1 (0,0)(500,0)\n",
+                                  "PORT M1 (500,0)(0,0) M1 (0,500)(0,0)\n"};
+    const struct {
+        const char* port;
+        const char* out;
+    } others[] = {
+        {"PORT M1 (1000,500)(1000,1000) M1 (500,1000)(1000,1000)\n", "res=0.095855\n"},
+        {"PORT M1 (1000,0)(1000,1000)\n", "res=0.0900915\n"},
+    };
+    for (const auto& other : others) {
+        for (const char* first : corner) {
+            if (first != corner[0] && other.port != others[0].port) {
+                continue; // the order of the segments is tried once
+            }
+            for (int form = 0; form < 8; ++form) {
+                const std::string net = drawnAs(square + first + other.port, form);
+                const TarvexResult r = run(tech, net);
+                EXPECT_EQ(other.out, r.out) << net;
+                EXPECT_EQ(0, r.status) << net;
+            }
+        }
+    }
+
+
+    // segments of different records that touch are still refused
+    for (const char* other : {"PORT M1 (500,0)(1000,0)\n", "PORT M1 (0,200)(0,700)\n"}) {
+        expectError("-E-: PORT segments touch or overlap, no grid pitch can separate them.",
+                    run(tech, square + corner[0] + other));
+    }
+}
+
+TEST_F(MainExtractTest, SlantedPiecesOfOnePortInOneCellGiveOneResultInEveryDrawing)
+{
+    const char* const tech = TECH_POINT_ONE;
+    // slanted pieces of one port meeting in one cell: the corners of a
+    // diamond, in every drawing and either order. Scaled to a square, it is
+    // a square with ports of 300 along both sides of two opposite corners.
+    const std::string diamond = "M1 (0,0)(1000,-1000)(2000,0)(1000,1000)\n";
+    const std::string far = "PORT M1 (2000,0)(1700,300) M1 (2000,0)(1700,-300)\n";
+    for (const char* near : {"PORT M1 (0,0)(300,-300) M1 (0,0)(300,300)\n",
+                             "PORT M1 (300,300)(0,0) M1 (300,-300)(0,0)\n"}) {
+        for (int form = 0; form < 8; ++form) {
+            const std::string net = drawnAs(diamond + near + far, form);
+            const TarvexResult r = run(tech, net);
+            EXPECT_EQ("res=0.158477\n", r.out) << net;
+            EXPECT_EQ(0, r.status) << net;
+        }
+    }
+}
+
 TEST_F(MainExtractTest, ViaWhoseZonesStraddleMetalZonesIsRefused)
 {
     // pitches settle to 10, 20, 60 and 30: a via from pitch 20 to pitch 30
