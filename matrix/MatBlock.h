@@ -28,6 +28,7 @@
 
 #include <cassert>
 
+#include "base/BsArray.h"
 #include "base/BsType.h"
 #include "base/BsVector.h"
 #include "matrix/MatBase.h"
@@ -146,6 +147,8 @@ private:
     MatMem data_;
     MatMap map_;
     vuint32 numClot_;
+    BsArray<uint64_t> rowMask_;  // eliminate: per neighbour, its X rows in use
+    BsArray<uint64_t> colMask_;  // eliminate: per neighbour, its A_js columns in use
 };
 
 #endif

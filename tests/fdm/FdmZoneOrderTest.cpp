@@ -1,5 +1,6 @@
-// Zone order of one layer: the front of an order, the sweep that follows
-// the conductor, and the choice between it and the rows.
+// Zone order: the front and the work of an order, the sweep that follows
+// the conductor over one layer or two joined by vias, and the choice among
+// the kept order, the rows, the columns and the sweep.
 #include "fdm/FdmZoneOrder.h"
 
 #include <gtest/gtest.h>
@@ -50,21 +51,57 @@ struct Layer {
         return order;
     }
 
+    // The layer as the order sees it: centres at the zones' array places.
+    FdmZoneGraph graph() const
+    {
+        x.assign(col.begin(), col.end());
+        y.assign(row.begin(), row.end());
+        layer.assign(col.size(), 0);
+        FdmZoneGraph g;
+        g.nbr_ = nbr.data();
+        g.x_ = x.data();
+        g.y_ = y.data();
+        g.layer_ = layer.data();
+        g.n_ = size();
+        return g;
+    }
+
     std::vector<uint32_t> sweep() const
     {
         std::vector<uint32_t> order(size(), MAX32);
-        FdmZoneOrder::sweep(nbr.data(), size(), order.data());
+        FdmZoneOrder::sweep(graph(), order.data());
+        return order;
+    }
+
+    std::vector<uint32_t> lines(bool byColumn) const
+    {
+        std::vector<uint32_t> order(size(), MAX32);
+        FdmZoneOrder::lines(graph(), byColumn, order.data());
         return order;
     }
 
     uint32_t front(const std::vector<uint32_t>& order) const
     {
-        return FdmZoneOrder::front(nbr.data(), size(), order.data());
+        return FdmZoneOrder::front(graph(), order.data());
+    }
+
+    uint64_t work(const std::vector<uint32_t>& order) const
+    {
+        return FdmZoneOrder::work(graph(), order.data());
+    }
+
+    uint32_t choose(std::vector<uint32_t>& order) const
+    {
+        order.assign(size(), MAX32);
+        return FdmZoneOrder::choose(graph(), order.data());
     }
 
     std::vector<uint32_t> nbr;  // 4 per zone
     std::vector<int> col;       // zone -> column
     std::vector<int> row;       // zone -> row from the lowest y
+    mutable std::vector<int64_t> x;       // graph() workspace
+    mutable std::vector<int64_t> y;
+    mutable std::vector<uint32_t> layer;
 };
 
 // A strap w zones wide and n long, along x (across) or along y (up).
@@ -154,7 +191,8 @@ TEST(FdmZoneOrder, FrontCountsTheZonesSharingASideOrACornerWithTheListedOnes)
         Layer layer(c.page);
         EXPECT_EQ(c.front, layer.front(layer.rows())) << c.name;
     }
-    EXPECT_EQ(0u, FdmZoneOrder::front(nullptr, 0, nullptr));
+    EXPECT_EQ(0u, FdmZoneOrder::front(FdmZoneGraph(), nullptr));
+    EXPECT_EQ(0u, FdmZoneOrder::work(FdmZoneGraph(), nullptr));
 }
 
 TEST(FdmZoneOrder, TouchingFindsTheDiagonalThroughTheSideThatHasIt)
@@ -187,13 +225,14 @@ TEST(FdmZoneOrder, RowsAreKeptWhereTheSweepIsNoNarrower)
     };
     for (const Case& c : cases) {
         Layer layer(c.page);
-        std::vector<uint32_t> order(layer.size(), MAX32);
-        EXPECT_FALSE(FdmZoneOrder::choose(layer.nbr.data(), layer.size(), order.data()))
-            << c.name;
+        std::vector<uint32_t> order;
+        EXPECT_EQ(FdmZoneOrder::KEPT, layer.choose(order)) << c.name;
         EXPECT_EQ(layer.rows(), order) << c.name;
         EXPECT_GE(layer.front(layer.sweep()), layer.front(layer.rows())) << c.name;
+        EXPECT_GE(layer.work(layer.lines(true)) * FdmZoneOrder::KEEP_DEN,
+                  layer.work(layer.rows()) * FdmZoneOrder::KEEP_NUM) << c.name;
     }
-    EXPECT_FALSE(FdmZoneOrder::choose(nullptr, 0, nullptr));
+    EXPECT_EQ(FdmZoneOrder::KEPT, FdmZoneOrder::choose(FdmZoneGraph(), nullptr));
 }
 
 TEST(FdmZoneOrder, StrapAcrossThePageIsListedColumnByColumnAsUpThePageRowByRow)
@@ -201,8 +240,10 @@ TEST(FdmZoneOrder, StrapAcrossThePageIsListedColumnByColumnAsUpThePageRowByRow)
     const int n = 12;
     Layer across(strap(n, 3, true));
     Layer up(strap(n, 3, false));
-    std::vector<uint32_t> order(across.size(), MAX32);
-    ASSERT_TRUE(FdmZoneOrder::choose(across.nbr.data(), across.size(), order.data()));
+    // the layer's own sweep, which the zone list kept already: columns
+    std::vector<uint32_t> order;
+    ASSERT_EQ(FdmZoneOrder::KEPT, across.choose(order));
+    EXPECT_EQ(across.lines(true), order);
 
     // the strap turned over its diagonal: columns from the left end, each
     // from the bottom, as the strap up the page goes row by row
@@ -234,8 +275,10 @@ TEST(FdmZoneOrder, BentStrapsKeepAFrontThatDoesNotGrowWithTheirLength)
     for (const Case& c : cases) {
         Layer a(c.shorter);
         Layer b(c.longer);
-        std::vector<uint32_t> order(b.size(), MAX32);
-        ASSERT_TRUE(FdmZoneOrder::choose(b.nbr.data(), b.size(), order.data())) << c.name;
+        // the layer's own sweep, kept from the zone list: cheaper than the
+        // rows and the columns
+        std::vector<uint32_t> order;
+        ASSERT_EQ(FdmZoneOrder::KEPT, b.choose(order)) << c.name;
         EXPECT_TRUE(isPermutation(order)) << c.name;
         EXPECT_EQ(b.sweep(), order) << c.name;
         EXPECT_EQ(a.front(a.sweep()), b.front(order)) << c.name;
