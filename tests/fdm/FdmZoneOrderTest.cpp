@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,6 @@ TEST(FdmZoneOrder, FrontCountsTheZonesSharingASideOrACornerWithTheListedOnes)
         EXPECT_EQ(c.front, layer.front(layer.rows())) << c.name;
     }
     EXPECT_EQ(0u, FdmZoneOrder::front(FdmZoneGraph(), nullptr));
-    EXPECT_EQ(0u, FdmZoneOrder::work(FdmZoneGraph(), nullptr));
 }
 
 TEST(FdmZoneOrder, TouchingFindsTheDiagonalThroughTheSideThatHasIt)
@@ -309,6 +309,160 @@ TEST(FdmZoneOrder, SweepListsEveryPieceWholeInTheOrderOfItsLowestZone)
     std::vector<uint32_t> last(order.begin() + 9, order.end());
     std::sort(last.begin(), last.end());
     EXPECT_EQ((std::vector<uint32_t>{9, 10, 11}), last);
+}
+
+} // namespace
+
+namespace {
+
+// A comb: a spine of n zones along x, 2 wide, with teeth 1 zone wide and t
+// long standing on it every 2 zones; turned, the same up the page.
+std::vector<std::string> comb(int n, int t, bool across)
+{
+    std::vector<std::string> page;
+    for (int y = t + 1; y >= 0; --y) {
+        std::string line;
+        for (int x = 0; x < n; ++x) {
+            line += y < 2 || x % 2 == 0 ? 'X' : '.';
+        }
+        page.push_back(line);
+    }
+    if (across) {
+        return page;
+    }
+    std::vector<std::string> turned(page[0].size(), std::string(page.size(), '.'));
+    int h = static_cast<int>(page.size());
+    int w = static_cast<int>(page[0].size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // page row 0 is the top: (x, h - 1 - y) becomes (h - 1 - y, x)
+            turned[w - 1 - x][h - 1 - y] = page[y][x];
+        }
+    }
+    return turned;
+}
+
+// Two copies of a layer, the second over the first, joined by a via at
+// every zone: zone z of the lower layer and zone n + z of the upper one.
+struct TwoLayers {
+    explicit TwoLayers(const Layer& l) : n(l.size())
+    {
+        for (uint32_t k = 0; k < 2; ++k) {
+            for (uint32_t z = 0; z < n; ++z) {
+                for (uint32_t d = 0; d < 4; ++d) {
+                    uint32_t w = l.nbr[4 * z + d];
+                    nbr.push_back(w == MAX32 ? MAX32 : w + k * n);
+                }
+                x.push_back(l.col[z]);
+                y.push_back(l.row[z]);
+                layer.push_back(k);
+            }
+        }
+        for (uint32_t z = 0; z <= 2 * n; ++z) {
+            linkStart.push_back(z);
+        }
+        for (uint32_t z = 0; z < 2 * n; ++z) {
+            links.push_back(z < n ? z + n : z - n);
+        }
+    }
+
+    FdmZoneGraph graph() const
+    {
+        FdmZoneGraph g;
+        g.nbr_ = nbr.data();
+        g.linkStart_ = linkStart.data();
+        g.links_ = links.data();
+        g.x_ = x.data();
+        g.y_ = y.data();
+        g.layer_ = layer.data();
+        g.n_ = 2 * n;
+        return g;
+    }
+
+    uint32_t n;
+    std::vector<uint32_t> nbr, linkStart, links, layer;
+    std::vector<int64_t> x, y;
+};
+
+TEST(FdmZoneOrder, ChooserTakesTheOrderOfLeastWorkWhicheverWayTheShapeIsDrawn)
+{
+    // the comb across: rows run along the spine and through every tooth,
+    // the sweep cuts the teeth diagonally; the columns take one tooth at a
+    // time, as the rows do up the page
+    Layer across(comb(12, 8, true));
+    Layer up(comb(12, 8, false));
+    ASSERT_EQ(across.size(), up.size());
+    std::vector<uint32_t> order;
+    EXPECT_EQ(FdmZoneOrder::COLUMNS, across.choose(order));
+    EXPECT_EQ(across.lines(true), order);
+    const uint64_t acrossWork = across.work(order);
+    EXPECT_LT(acrossWork, across.work(across.sweep()));
+    EXPECT_LT(acrossWork, across.work(across.rows()));
+    EXPECT_EQ(FdmZoneOrder::KEPT, up.choose(order));
+    EXPECT_EQ(up.rows(), order);
+    EXPECT_EQ(acrossWork, up.work(order));
+}
+
+TEST(FdmZoneOrder, WorkSumsTheSquaredFrontOverThePrefixes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> page;
+        uint64_t work;  // of the rows
+    };
+    const Case cases[] = {
+        {"one zone", {"X"}, 0},
+        // fronts 1, 1, 0
+        {"a row of three", {"XXX"}, 2},
+        // fronts 3, 2, 1, 0
+        {"two by two", {"XX", "XX"}, 14},
+        {"diagonal only", {".X", "X."}, 0},
+        // an L of three: fronts 2 (its x-neighbour and the diagonal), 1, 0
+        {"three zones in an L", {".X", "XX"}, 5},
+    };
+    for (const Case& c : cases) {
+        Layer layer(c.page);
+        EXPECT_EQ(c.work, layer.work(layer.rows())) << c.name;
+    }
+
+    // a wire listed from its middle carries two zones in the front for two
+    // steps, one from its end a single zone throughout
+    Layer wire(strap(6, 1, true));
+    std::vector<uint32_t> fromEnd = {0, 1, 2, 3, 4, 5};
+    std::vector<uint32_t> fromMiddle = {2, 1, 0, 3, 4, 5};
+    EXPECT_EQ(2u, wire.front(fromMiddle));
+    EXPECT_EQ(1u, wire.front(fromEnd));
+    EXPECT_EQ(5u, wire.work(fromEnd));                // 1, 1, 1, 1, 1, 0
+    EXPECT_EQ(4u + 4u + 1u + 1u + 1u, wire.work(fromMiddle)); // 2, 2, 1, 1, 1, 0
+    EXPECT_EQ(0u, FdmZoneOrder::work(FdmZoneGraph(), nullptr));
+}
+
+TEST(FdmZoneOrder, ZonesOfTwoMetalsJoinedByViasAreListedTogetherAlongTheStrap)
+{
+    // a strap 3 zones wide on two metals joined at every zone: the zone
+    // list puts the whole lower metal first, which keeps every upper zone
+    // in the front; the chosen order walks both metals along together
+    for (int n : {12, 24}) {
+        Layer strip(strap(n, 3, true));
+        TwoLayers two(strip);
+        FdmZoneGraph g = two.graph();
+        std::vector<uint32_t> order(g.n_, MAX32);
+        EXPECT_NE(FdmZoneOrder::KEPT, FdmZoneOrder::choose(g, order.data())) << n;
+        ASSERT_TRUE(isPermutation(order)) << n;
+
+        // every prefix holds about as many zones of one metal as of the other
+        int lower = 0;
+        int upper = 0;
+        for (uint32_t z : order) {
+            (z < two.n ? lower : upper) += 1;
+            EXPECT_LE(std::abs(lower - upper), 3) << n;
+        }
+        EXPECT_LE(FdmZoneOrder::front(g, order.data()), 10u) << n;
+
+        std::vector<uint32_t> kept(g.n_, MAX32);
+        FdmZoneOrder::kept(g, kept.data());
+        EXPECT_GE(FdmZoneOrder::front(g, kept.data()), static_cast<uint32_t>(3 * n)) << n;
+    }
 }
 
 } // namespace
