@@ -2,8 +2,9 @@
 //
 // Workspace: the index map, one 32-bit entry per metal zone of all metal
 // layers (PsrData::getAllZones()), kept until this object is destroyed;
-// while the zones are ordered, a copy of the metal zone entries, one new
-// number per metal zone and the neighbour table and order of one layer.
+// while the zones are ordered, the neighbour table, centres, layers and via
+// partners of all metal zones, their order, a copy of the metal zone
+// entries and one new number per metal zone.
 #include "parser/PsrTrans2Fdm.h"
 
 #include <cstdint>
