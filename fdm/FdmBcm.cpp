@@ -19,7 +19,7 @@ FdmBcm::FdmBcm(const FdmInfo& info)
     : clotMap_(nullptr), rowCounts_(nullptr), localMap_(nullptr), blocks_(nullptr),
       edgeAdjs_(), viaClot_(0), portClot_(0), nx_(info.getNx()),
       nn_(info.getNn()), numClot_(0), nxy_(info.getNxy()), maxGroup_(0),
-      order_(nullptr)
+      order_(nullptr), numZone_(info.getNumZone()), viaSized_(false)
 {
     assert(nx_ >= 2 && "an edge clot needs at least one node: 2 <= nx");
 
@@ -37,10 +37,7 @@ FdmBcm::FdmBcm(const FdmInfo& info)
     for (vuint32 i = numEdge; i < viaClot_; ++i) {
         matrix_.initClot(i, 1);
     }
-    // via clots track their rows: most of their nodes lie under no cut
-    for (vuint32 i = viaClot_; i < portClot_; ++i) {
-        matrix_.initClot(i, nxy_, true);
-    }
+    // the via clots are sized by the first setMap, from the via links
     matrix_.initClot(portClot_, 1);
     matrix_.initClot(portClot_ + 1, 1);
 
@@ -117,8 +114,45 @@ void FdmBcm::initBasic()
     localMap_[nn_ + 1] = vpair16(9, 0);
 }
 
+void FdmBcm::sizeVias(const FdmVia* vias)
+{
+    // the cells of every via zone that carry a link toward either metal
+    uint32 numVia = portClot_ - viaClot_;
+    viaNode_.setSize(numVia * nxy_ > 0 ? numVia * nxy_ : 1);
+    viaNode_.init(MAX16);
+    if (vias != nullptr) {
+        uint32 numGroup = vias->getGroupId(numZone_);
+        for (vuint32 g = 0; g < numGroup; ++g) {
+            const FdmZGroup& group = vias->getGroup(g);
+            const FdmZEntry* entry = vias->getEntry(group.start_);
+            vuint16* node = viaNode_.start() + group.viaZone_ * nxy_;
+            for (vuint32 l = 0; l < group.num_; ++l) {
+                node[entry[l].node_] = 0;
+            }
+        }
+    }
+
+    // their nodes in ascending cell order, the order in which compaction
+    // keeps the live nodes of a clot over every cell; a via zone without a
+    // link keeps one node, which compaction unlinks
+    for (vuint32 v = 0; v < numVia; ++v) {
+        vuint16* node = viaNode_.start() + v * nxy_;
+        vuint32 n = 0;
+        for (vuint32 j = 0; j < nxy_; ++j) {
+            if (node[j] != MAX16) {
+                node[j] = static_cast<uint16_t>(n++);
+            }
+        }
+        matrix_.initClot(viaClot_ + v, n > 0 ? n : 1, true);
+    }
+    viaSized_ = true;
+}
+
 uint32 FdmBcm::setMap(const FdmVia& vias, uint32 zoneId)
 {
+    if (!viaSized_) {
+        sizeVias(&vias);
+    }
     uint32 g0 = vias.getGroupId(zoneId);
     uint32 g1 = vias.getGroupId(zoneId + 1);
     assert(g1 - g0 <= maxGroup_ && "via groups of a zone exceed the tables");
@@ -133,11 +167,14 @@ uint32 FdmBcm::setMap(const FdmVia& vias, uint32 zoneId)
     vuint32 m = nn_ + 2;
     vuint32 k = 0;
     for (vuint32 g = g0; g < g1; ++g) {
-        clotMap_[10 + k] = viaClot_ + vias.getGroup(g).viaZone_;
+        uint32 v = vias.getGroup(g).viaZone_;
+        clotMap_[10 + k] = viaClot_ + v;
         uint16 local = static_cast<uint16_t>(10 + k);
         vpair16* map = localMap_ + m;
+        const vuint16* node = viaNode_.start() + v * nxy_;
         for (vuint32 j = 0; j < nxy_; ++j) {
-            map[j] = vpair16(local, static_cast<uint16_t>(j));
+            // a cell without a link has no node and no coupling
+            map[j] = vpair16(local, node[j] != MAX16 ? node[j] : 0);
         }
         m += nxy_;
         ++k;
@@ -231,7 +268,7 @@ void FdmBcm::prefaultVia()
     // blocks faulted in whole: fewer, larger faults than one per page
     uint32 numClot = numClot_;
     for (vuint32 a = 10; a < numClot; ++a) {
-        if (rowCounts_[a] * VIA_DENSE < nxy_) {
+        if (rowCounts_[a] * VIA_DENSE < matrix_.getClotSize(clotMap_[a])) {
             continue;
         }
         uint32 n = matrix_.getClotSize(clotMap_[a]);
@@ -255,6 +292,9 @@ void FdmBcm::eliminateClot(uint32 clot)
 void FdmBcm::reduct()
 {
     assert(portClot_ + 2 == matrix_.getNumClot());
+    if (!viaSized_) {
+        sizeVias(nullptr); // nothing was filled
+    }
 
     dropFloating();
 

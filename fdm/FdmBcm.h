@@ -9,11 +9,14 @@
 // clots and eliminates the via, edge and corner clots in a fixed order;
 // getPortCoeff() then reads the conductance left between the port clots.
 //
-// A via clot has a node for every cell of its zone, but only the cells
-// under a cut carry couplings: its rows are tracked, so that the rows left
-// empty take neither memory nor time. A zone that writes at least
-// 1 / VIA_DENSE of a via clot's rows has that clot's blocks faulted in whole
-// instead of page by page.
+// A via clot has a node for every cell of its zone that carries a via link
+// (a cell under a cut), in ascending cell order: the other cells would
+// carry no coupling and compaction would drop them, so they are left out
+// from the start, and the blocks toward a via clot are as small as its
+// cuts. The first setMap() sizes the via clots from the links. Its rows
+// are tracked, so that rows left empty take neither memory nor time; a zone
+// that writes at least 1 / VIA_DENSE of a via clot's rows has that clot's
+// blocks faulted in whole instead of page by page.
 //
 // Local clots of one metal zone: 0..3 its edge clots (-x, +x, -y, +y),
 // 4..7 its corner clots ((0,0), (nx,0), (0,nx), (nx,nx)), 8 and 9 the two
@@ -46,7 +49,8 @@ public:
     ~FdmBcm();
 
     // Prepares the tables for metal zone zoneId and returns its number of
-    // zone nodes, nn + 2 + (via groups of the zone) * nxy.
+    // zone nodes, nn + 2 + (via groups of the zone) * nxy. The first call
+    // sizes the via clots from the links of vias.
     uint32 setMap(const FdmVia& vias, uint32 zoneId);
 
     // Adds the zone's condensed matrix (one row per zone node, interior
@@ -100,6 +104,10 @@ private:
     // Faults in whole the blocks this zone writes of every via clot that
     // receives couplings in at least 1 / VIA_DENSE of its rows.
     void prefaultVia();
+    // Gives every via clot one node per cell of its zone that carries a
+    // link in vias (one node when none does, and for every via clot when
+    // vias is null) and fills viaNode_.
+    void sizeVias(const FdmVia* vias);
     // Eliminates one clot of the reduction (and records it in order_).
     void eliminateClot(uint32 clot);
 
@@ -120,6 +128,10 @@ private:
     vuint32 nxy_;           // cells per zone: nodes of a via clot
     vuint32 maxGroup_;      // via groups the per-zone tables hold
     BsVector<vuint32>* order_; // when set, receives every eliminated clot
+    vuint32 numZone_;       // metal zones
+    BsArray<vuint16> viaNode_; // nxy per via zone: the via clot's node of
+                               // every cell, MAX16 for a cell without a link
+    bool viaSized_;         // the via clots have their sizes
 };
 
 #endif

@@ -10,11 +10,13 @@
 //
 // Zone numbers: metal zone z is zones_[z] (0 <= z < numZone_), via zone v
 // is viaZones_[v] = zones_[numZone_ + v] (0 <= v < numViaZone_). Metal
-// zones come layer by layer, each layer row by row from the lowest y and
-// left to right, or in the sweep order of FdmZoneOrder where that keeps the
-// elimination front of the layer narrower; via zones follow, via layer by
-// via layer, row by row. The zone order is the order of the clot numbering,
-// of the fill and of the edge elimination.
+// zones come in the order FdmZoneOrder picks: layer by layer, each layer
+// row by row from the lowest y and left to right or in its own sweep, or,
+// where that is clearly cheaper to eliminate, the zones of all layers
+// together in rows, in columns or in a sweep along the conductor through
+// the via zones; via zones follow, via layer by via layer, row by row. The
+// zone order is the order of the clot numbering, of the fill and of the
+// edge elimination.
 #ifndef FDM_FDMINFO_H
 #define FDM_FDMINFO_H
 

@@ -198,6 +198,33 @@ void MatBlock::eliminate(uint32 iClot)
 
     const MatNbr* nbrs = clot.nbrs_.getData();
     uint32 numNbr = clot.nbrs_.size();
+
+    // which nodes of the clot every X_p reads from (its non-zero rows) and
+    // every A_js writes through (its non-zero columns): a clot may hold the
+    // nodes of pieces of conductor that nothing in it joins, and then
+    // A_js X_p is exactly zero for neighbours of two different pieces
+    uint32 words = (n + 63) / 64;
+    uint32 u = ceil2(n);
+    rowMask_.setSize(numNbr * words);
+    colMask_.setSize(numNbr * words);
+    rowMask_.init(0);
+    colMask_.init(0);
+    for (vuint32 q = 0; q < numNbr; ++q) {
+        uint32 m = clots_[nbrs[q].id_].n_;
+        uint32 t = ceil2(m);
+        const double* x = nbrs[q].block_; // X_q: n x m, stride t
+        uint64_t* mask = rowMask_.start() + q * words;
+        for (vuint32 k = 0; k < n; ++k) {
+            const double* row = x + k * t;
+            for (vuint32 l = 0; l < m; ++l) {
+                if (row[l] != 0.0) {
+                    mask[k / 64] |= uint64_t(1) << (k % 64);
+                    break;
+                }
+            }
+        }
+    }
+
     for (vuint32 e = 0; e < numNbr; ++e) {
         MatClot& nbr = clots_[nbrs[e].id_];
         uint32 nj = nbr.n_;
@@ -208,9 +235,28 @@ void MatBlock::eliminate(uint32 iClot)
         cbool mutual = t != MAX16;
         assert(mutual);
         const double* b = nbr.nbrs_[t].block_;
+        uint64_t* cols = colMask_.start() + e * words;
+        for (vuint32 i = 0; i < nj; ++i) {
+            const double* row = b + i * u; // A_js: nj x n, stride u
+            for (vuint32 k = 0; k < n; ++k) {
+                if (row[k] != 0.0) {
+                    cols[k / 64] |= uint64_t(1) << (k % 64);
+                }
+            }
+        }
 
-        // A_jp -= A_js X_p for every other neighbour p, A_jj -= A_js X_j
+        // A_jp -= A_js X_p for every other neighbour p, A_jj -= A_js X_j;
+        // a product that is zero term by term is neither formed nor given
+        // a block
         for (vuint32 q = 0; q < numNbr; ++q) {
+            const uint64_t* rows = rowMask_.start() + q * words;
+            bool meets = false;
+            for (vuint32 w = 0; w < words && !meets; ++w) {
+                meets = (cols[w] & rows[w]) != 0;
+            }
+            if (!meets) {
+                continue;
+            }
             if (q == e) {
                 MatSse::mul(nbr.self_, b, nbrs[q].block_, nj, nj, n);
             } else {

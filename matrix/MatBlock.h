@@ -22,12 +22,14 @@
 // be written after all.
 //
 // Workspace: map_ packs one clot's neighbour list for the duration of one
-// fill bracket or one elimination step.
+// fill bracket or one elimination step; an elimination step also keeps two
+// bit masks over the clot's nodes per neighbour (rowMask_, colMask_).
 #ifndef MATRIX_MATBLOCK_H
 #define MATRIX_MATBLOCK_H
 
 #include <cassert>
 
+#include "base/BsArray.h"
 #include "base/BsType.h"
 #include "base/BsVector.h"
 #include "matrix/MatBase.h"
@@ -111,7 +113,12 @@ public:
     void compact(uint32 iClot);
     // Eliminates the clot by block Schur complement into its neighbours,
     // which gain fill-in blocks toward each other; a clot of size 0 is
-    // passed over.
+    // passed over. A product A_js S^-1 A_sp in which every term has a zero
+    // factor (no node of the clot is non-zero in both: the clot holds
+    // pieces that nothing in it joins) is not formed, and neighbours of
+    // different pieces gain no block toward each other; every non-zero
+    // value is the same as with the zero product added (for finite
+    // couplings).
     void eliminate(uint32 iClot);
 
     MatClot& getClot(uint32 i) { return clots_[i]; }
@@ -146,6 +153,8 @@ private:
     MatMem data_;
     MatMap map_;
     vuint32 numClot_;
+    BsArray<uint64_t> rowMask_;  // eliminate: per neighbour, its X rows in use
+    BsArray<uint64_t> colMask_;  // eliminate: per neighbour, its A_js columns in use
 };
 
 #endif

@@ -2,8 +2,9 @@
 //
 // Workspace: the index map, one 32-bit entry per metal zone of all metal
 // layers (PsrData::getAllZones()), kept until this object is destroyed;
-// while the zones are ordered, a copy of the metal zone entries, one new
-// number per metal zone and the neighbour table and order of one layer.
+// while the zones are ordered, the neighbour table, centres, layers and via
+// partners of all metal zones, their order, a copy of the metal zone
+// entries and one new number per metal zone.
 #include "parser/PsrTrans2Fdm.h"
 
 #include <cstdint>
@@ -196,41 +197,94 @@ void PsrTrans2Fdm::resetZoneNbr(FdmInfo& info)
 void PsrTrans2Fdm::orderZones(FdmInfo& info)
 {
     uint32 numZone = info.numZone_;
-    BsArray<vuint32> renumber; // new number of every metal zone
-    renumber.setSize(numZone);
-    for (vuint32 z = 0; z < numZone; ++z) {
-        renumber[z] = z;
+    if (numZone == 0) {
+        return;
     }
 
-    // one layer at a time: its zones are a contiguous range, and its
-    // neighbours all lie in that range
+    // the zones of all metal layers: neighbours, centres and layers
     BsArray<vuint32> nbr;
-    BsArray<vuint32> order;
-    bool moved = false;
-    for (vuint32 first = 0, last = 0; first < numZone; first = last) {
-        uint32 layer = info.zones_[first].layer_;
-        last = first + 1;
-        while (last < numZone && info.zones_[last].layer_ == layer) {
-            ++last;
+    BsArray<int64_t> x;
+    BsArray<int64_t> y;
+    BsArray<vuint32> layer;
+    nbr.setSize(4 * numZone);
+    x.setSize(numZone);
+    y.setSize(numZone);
+    layer.setSize(numZone);
+    for (vuint32 z = 0; z < numZone; ++z) {
+        const FdmZoneInfo& zone = info.zones_[z];
+        for (vuint32 d = 0; d < 4; ++d) {
+            nbr[4 * z + d] = zone.nbr_[d];
         }
-        uint32 n = last - first;
-        nbr.setSize(4 * n);
-        for (vuint32 i = 0; i < n; ++i) {
-            const vuint32* z = info.zones_[first + i].nbr_;
-            for (vuint32 d = 0; d < 4; ++d) {
-                nbr[4 * i + d] = z[d] == MAX32 ? MAX32 : z[d] - first;
+        // twice the centre: zones of layers of other pitches interleave
+        x[z] = static_cast<int64_t>(zone.geo_->getX0()) + zone.geo_->getX1();
+        y[z] = static_cast<int64_t>(zone.geo_->getY0()) + zone.geo_->getY1();
+        layer[z] = zone.layer_;
+    }
+
+    // the metal zones every via zone joins, each pair once per zone
+    BsArray<vuint32> linkStart;
+    BsArray<vuint32> links;
+    linkStart.setSize(numZone + 1);
+    linkStart.init(0);
+    uint32 numVia = info.numViaZone_;
+    for (vuint32 v = 0; v < numVia; ++v) {
+        const FdmZoneInfo& via = info.viaZones_[v];
+        ++linkStart[via.nbr_[0] + 1];
+        ++linkStart[via.nbr_[1] + 1];
+    }
+    for (vuint32 z = 0; z < numZone; ++z) {
+        linkStart[z + 1] += linkStart[z];
+    }
+    links.setSize(linkStart[numZone] > 0 ? linkStart[numZone] : 1);
+    BsArray<vuint32> fill; // next free entry of every zone
+    fill.setSize(numZone);
+    for (vuint32 z = 0; z < numZone; ++z) {
+        fill[z] = linkStart[z];
+    }
+    for (vuint32 v = 0; v < numVia; ++v) {
+        const FdmZoneInfo& via = info.viaZones_[v];
+        uint32 a = via.nbr_[0];
+        uint32 b = via.nbr_[1];
+        links[fill[a]++] = b;
+        links[fill[b]++] = a;
+    }
+    vuint32 kept = 0; // drop repeated partners, keeping first occurrences
+    for (vuint32 z = 0; z < numZone; ++z) {
+        uint32 from = linkStart[z];
+        linkStart[z] = kept;
+        for (vuint32 l = from; l < fill[z]; ++l) {
+            bool seen = false;
+            for (vuint32 k = linkStart[z]; k < kept && !seen; ++k) {
+                seen = links[k] == links[l];
             }
-        }
-        order.setSize(n);
-        if (FdmZoneOrder::choose(nbr.start(), n, order.start())) {
-            for (vuint32 i = 0; i < n; ++i) {
-                renumber[first + order[i]] = first + i;
+            if (!seen) {
+                links[kept++] = links[l];
             }
-            moved = true;
         }
     }
+    linkStart[numZone] = kept;
+
+    FdmZoneGraph graph;
+    graph.nbr_ = nbr.start();
+    graph.linkStart_ = numVia > 0 ? linkStart.start() : nullptr;
+    graph.links_ = links.start();
+    graph.x_ = x.start();
+    graph.y_ = y.start();
+    graph.layer_ = layer.start();
+    graph.n_ = numZone;
+    BsArray<vuint32> order;
+    order.setSize(numZone);
+    FdmZoneOrder::choose(graph, order.start());
+
+    BsArray<vuint32> renumber; // new number of every metal zone
+    renumber.setSize(numZone);
+    bool moved = false;
+    for (vuint32 i = 0; i < numZone; ++i) {
+        renumber[order[i]] = i;
+        moved = moved || order[i] != i;
+    }
     if (!moved) {
-        return; // every layer keeps its rows
+        return; // the zone list keeps its order
     }
 
     // move the metal zones to their new places and renumber every

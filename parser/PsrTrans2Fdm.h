@@ -7,8 +7,9 @@
 // Neighbours are found by index arithmetic on the raw numbering of all
 // metal zones and translated to model zone numbers through an index map
 // (one entry per metal zone, owned here). The metal zones are then
-// renumbered, layer by layer, where an order that follows the conductor
-// keeps the elimination narrower than row by row (orderZones). A via zone
+// renumbered where another order is clearly cheaper to eliminate than the
+// zone list (orderZones, FdmZoneOrder): the zones of all metal layers may be
+// listed together, joined through the via zones. A via zone
 // that has no metal zone with conductor below or above it carries no
 // current (it can only be a dead end) and is left out of the model.
 #ifndef PARSER_PSRTRANS2FDM_H
@@ -47,9 +48,10 @@ private:
     void setViaZoneNbr(FdmZoneInfo& viaZone);
     // Raw neighbour indices become model zone numbers.
     void resetZoneNbr(FdmInfo& info);
-    // Renumbers the metal zones of every layer whose sweep order keeps the
-    // elimination front strictly narrower than its rows (FdmZoneOrder);
-    // the other layers, and all via zones, keep their order.
+    // Renumbers the metal zones in the order FdmZoneOrder::choose picks
+    // over all metal layers, with the metal zones that every via zone joins;
+    // via zones keep their order, and every reference to a metal zone (the
+    // neighbours, the via zones, the index map) follows.
     void orderZones(FdmInfo& info);
 
     // Raw index of the zone of metal m that holds (x, y), or MAX32.

@@ -227,7 +227,8 @@ TEST_F(FdmBcmTest, TablesHoldAZoneWithMoreViaGroupsThanTheRateBound)
     EXPECT_EQ(maxGroup(bcm), 3u);
     EXPECT_EQ(bcm.getViaClot(), 8u);
     EXPECT_EQ(bcm.getPortClot(), 11u);
-    for (vuint32 i = 8; i < 11; ++i) EXPECT_EQ(bcm.getMatrix().getClotSize(i), 16u);
+    // the via clots take their sizes from the links, at the first setMap
+    for (vuint32 i = 8; i < 11; ++i) EXPECT_EQ(bcm.getMatrix().getClotSize(i), 0u);
 }
 
 // Fills each zone of a layout with a ring of couplings around its boundary,
@@ -534,10 +535,13 @@ TEST_F(FdmBcmTest, ViaGroupsOfAZoneBecomeItsLocalViaClots)
     EXPECT_EQ(numClot(bcm), 12u);
     EXPECT_EQ(clotMap(bcm)[10], viaClot + 3);
     EXPECT_EQ(clotMap(bcm)[11], viaClot + 5);
+    // no cut is drawn, so no cell carries a link: every via clot is one
+    // node, which compaction unlinks, and every via node maps onto it
     for (vuint32 j = 0; j < 4; ++j) {
-        EXPECT_EQ(localMap(bcm)[11 + j], vpair16(10, j));
-        EXPECT_EQ(localMap(bcm)[15 + j], vpair16(11, j));
+        EXPECT_EQ(localMap(bcm)[11 + j], vpair16(10, 0));
+        EXPECT_EQ(localMap(bcm)[15 + j], vpair16(11, 0));
     }
+    for (vuint32 v = 0; v < 6; ++v) EXPECT_EQ(bcm.getMatrix().getClotSize(viaClot + v), 1u);
 
     EXPECT_EQ(bcm.setMap(vias, 1), 9u + 2 + 4 * 4);
     EXPECT_EQ(numClot(bcm), 14u);

@@ -16,7 +16,9 @@
 // a net that the division coarsens, and the sample nets of examples/. The
 // wire of 24 zones (two rows of zones) and the bend at 4 cells number their
 // zones in the sweep order that follows the conductor (FdmZoneOrder); the
-// other nets keep their zones row by row.
+// via field at 8 cells lists the zones of its two metals together, row by
+// row across both; the other nets keep their zones row by row, layer by
+// layer.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -107,7 +109,7 @@ TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
         {"plate of 6 by 6 zones", TECH_ONE, plate(6), false, 32, 25.0, "0x1.d46454412a2bcp+1"},
         {"plate at 16 cells", TECH_ONE, plate(2), false, 16, 25.0, "0x1.8adc02d9d6044p+2"},
         {"via field 8 by 8", TECH_VIA_FIELD, viaField(8), false, 32, 25.0, "0x1.017a6d7f44ea2p-1"},
-        {"via field 8 by 8 at 8 cells", TECH_VIA_FIELD, viaField(8), false, 8, 25.0, "0x1.017a6d7f44474p-1"},
+        {"via field 8 by 8 at 8 cells", TECH_VIA_FIELD, viaField(8), false, 8, 25.0, "0x1.017a6d7f43db6p-1"},
         {"via plate 2 by 2", TECH_VIA_FIELD, viaPlate(2), false, 32, 25.0, "0x1.2c6bea96c6827p+4"},
         {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.14812e80059f2p-1"},
         {"plate coarsened", TECH_ONE, plate(10), false, 32, 25.0, "0x1.8c15c22aa1424p+1"},

@@ -104,6 +104,79 @@ std::string redrawn(const std::string& net, bool turned, bool mirrored)
     return out;
 }
 
+// A counter-clockwise rectangle on a layer.
+std::string rect(const char* layer, int x0, int y0, int x1, int y1)
+{
+    std::ostringstream os;
+    os << layer << " (" << x0 << "," << y0 << ")(" << x1 << "," << y0 << ")(" << x1 << ","
+       << y1 << ")(" << x0 << "," << y1 << ")\n";
+    return os.str();
+}
+
+// A comb at zones of 400: a spine 8 x 2 zones along x, teeth 1 zone wide
+// and 4 long every 2 zones, ports across the spine's ends.
+std::string comb()
+{
+    std::string net = rect("M1", 0, 0, 3200, 800);
+    for (int x = 0; x < 3200; x += 800) {
+        net += rect("M1", x, 800, x + 400, 2400);
+    }
+    return net + "PORT M1 (0,0)(0,800)\nPORT M1 (3200,0)(3200,800)\n";
+}
+
+// A square spiral of arms 100 wide with gaps of 100, turning left from the
+// origin, in abutting rectangles; ports across its two ends.
+std::string spiral(int turns)
+{
+    const int w = 50;
+    std::string net;
+    int x = 0, y = 0, dx = 1, dy = 0;
+    const int n = 4 * turns;
+    for (int k = 1; k <= n; ++k) {
+        const int len = 200 * ((k + 1) / 2);
+        const int nx = x + len * dx, ny = y + len * dy;
+        const int e = k == n ? w : -w; // the last arm takes its end square
+        const int a = dx != 0 ? x - w * dx : y - w * dy;
+        const int b = dx != 0 ? nx + e * dx : ny + e * dy;
+        if (dx != 0) {
+            net += rect("M1", std::min(a, b), y - w, std::max(a, b), y + w);
+        } else {
+            net += rect("M1", x - w, std::min(a, b), x + w, std::max(a, b));
+        }
+        x = nx;
+        y = ny;
+        const int t = dx;
+        dx = -dy;
+        dy = t;
+    }
+    const int t = dx; // back to the last arm
+    dx = dy;
+    dy = -t;
+    std::ostringstream os;
+    os << "PORT M1 (" << -w << "," << -w << ")(" << -w << "," << w << ")\n";
+    if (dx != 0) {
+        os << "PORT M1 (" << x + w * dx << "," << y - w << ")(" << x + w * dx << "," << y + w
+           << ")\n";
+    } else {
+        os << "PORT M1 (" << x - w << "," << y + w * dy << ")(" << x + w << "," << y + w * dy
+           << ")\n";
+    }
+    return net + os.str();
+}
+
+// A strap 1200 wide and 4800 long on M1 and on M2 with a cut in every
+// 400 x 400 square, ports across its left end on M1 and its right on M2.
+std::string strapOnTwoMetals()
+{
+    std::string net = rect("M1", 0, 0, 4800, 1200) + rect("M2", 0, 0, 4800, 1200);
+    for (int x = 0; x < 4800; x += 400) {
+        for (int y = 0; y < 1200; y += 400) {
+            net += rect("V1", x + 150, y + 150, x + 250, y + 250);
+        }
+    }
+    return net + "PORT M1 (0,0)(0,1200)\nPORT M2 (4800,0)(4800,1200)\n";
+}
+
 // Sheet resistance times squares at temperature t of a single value.
 double atTemperature(double r, double t)
 {
@@ -607,14 +680,15 @@ TEST_F(MainExtractTest, DatabaseUnitLeavesTheResistanceAlone)
 TEST_F(MainExtractTest, NetPrintsOneLineWhicheverWayItIsDrawn)
 {
     // at 8 cells per zone side (zones of 400): a strap 3 zones wide and 12
-    // long, an L of two arms of 8 zones, and a strap on M1 continued on M2
-    // through a block of cuts; each drawn as given, turned over its
+    // long, an L of two arms of 8 zones, a strap on M1 continued on M2
+    // through a block of cuts, a comb, a spiral and a strap on both metals
+    // with a cut in every zone of M1; each drawn as given, turned over its
     // diagonal, mirrored, and both. The zone order follows the conductor
     // whichever way it runs, so the printed line stays
     struct Case {
         const char* name;
         const char* tech;
-        const char* net;
+        std::string net;
     };
     const Case cases[] = {
         {"strap", TECH,
@@ -633,11 +707,16 @@ TEST_F(MainExtractTest, NetPrintsOneLineWhicheverWayItIsDrawn)
          "V1 (4250,450)(4350,450)(4350,550)(4250,550)\n"
          "PORT M1 (0,0)(0,1200)\n"
          "PORT M2 (8400,0)(8400,1200)\n"},
+        {"comb", TECH, comb()},
+        {"spiral", TECH, spiral(4)},
+        {"strap on two metals with cuts all along", TECH_VIA_FIELD, strapOnTwoMetals()},
     };
     for (const Case& c : cases) {
         const TarvexResult base = run(c.tech, c.net, {"8"});
         ASSERT_EQ(0, base.status) << c.name;
         ASSERT_EQ(0u, base.out.find("res=")) << c.name;
+        const double res = std::stod(base.out.substr(4));
+        EXPECT_TRUE(res > 0.0 && res < 1e3) << c.name << ": " << base.out;
         for (int form = 1; form < 4; ++form) {
             const TarvexResult r = run(c.tech, redrawn(c.net, form & 1, form & 2), {"8"});
             EXPECT_EQ(base.out, r.out) << c.name << (form & 1 ? " turned" : "")

@@ -90,13 +90,14 @@ TEST(MainTest, RunOutOfMemoryEndsWithOneInputErrorLine)
     ASSERT_EQ(0u, unlimited.out.find("res="));
 
     // from below the file reader's first buffer (64 MiB) up to room for the
-    // whole run, the allocation that fails moves from the reader through
-    // the block matrix and the zone matrices to the arena; every run ends
-    // with its result or with the message, never by a signal
+    // whole run (a few MiB more: the via clots hold only the cells under a
+    // cut), the allocation that fails moves from the reader through the
+    // block matrix and the zone matrices to the arena; every run ends with
+    // its result or with the message, never by a signal
     const std::string msg = "-E-: Not enough memory for this net, please reset the coefficients.\n";
     int refused = 0;
     int solved = 0;
-    for (rlim_t mib : {16, 48, 80, 112, 144, 176, 208, 1024}) {
+    for (rlim_t mib : {16, 32, 48, 56, 64, 72, 112, 1024}) {
         const TarvexResult r = runTarvex({tech, net}, mib << 20);
         if (r.status == 0) {
             EXPECT_EQ(unlimited.out, r.out) << mib << " MiB";

@@ -478,6 +478,39 @@ TEST(MatBlock, EliminationFormsEachElementByOneProduct)
     EXPECT_EQ(Block{d1 + ((-0.7 * p0) - 0.2 * p1)}, readBlock(mb, 1, 1));
 }
 
+TEST(MatBlock, ClotOfTwoUnjoinedPiecesLinksNoNeighbourOfOneToTheOther)
+{
+    // clot 0 holds node a, coupled to clots 1 and 2, and node b, coupled
+    // to clots 3 and 4, and nothing joins a and b: eliminating it couples
+    // 1 with 2 and 3 with 4, and forms no block between the two pieces,
+    // whose product would be zero term by term
+    MatBlock mb;
+    mb.init(5);
+    mb.initClot(0, 2);
+    for (uint32_t i = 1; i < 5; ++i) mb.initClot(i, 1);
+    addBlock(mb, 0, 1, {0.7, 0.0});
+    addBlock(mb, 1, 0, {0.7, 0.0});
+    addBlock(mb, 0, 2, {0.4, 0.0});
+    addBlock(mb, 2, 0, {0.4, 0.0});
+    addBlock(mb, 0, 3, {0.0, 0.9});
+    addBlock(mb, 3, 0, {0.0, 0.9});
+    addBlock(mb, 0, 4, {0.0, 0.2});
+    addBlock(mb, 4, 0, {0.0, 0.2});
+    for (uint32_t i = 0; i < 5; ++i) mb.compact(i);
+    mb.eliminate(0);
+
+    EXPECT_EQ((std::vector<uint32_t>{2}), nbrIds(mb, 1));
+    EXPECT_EQ((std::vector<uint32_t>{1}), nbrIds(mb, 2));
+    EXPECT_EQ((std::vector<uint32_t>{4}), nbrIds(mb, 3));
+    EXPECT_EQ((std::vector<uint32_t>{3}), nbrIds(mb, 4));
+
+    // a series pair: 0.7 and 0.4 through the node of diagonal -1.1
+    cdouble x = 0.4 * (1.0 / (0.0 - 0.7 - 0.4));
+    EXPECT_EQ(Block{0.0 - 0.7 * x}, readBlock(mb, 1, 2));
+    cdouble y = 0.2 * (1.0 / (0.0 - 0.9 - 0.2));
+    EXPECT_EQ(Block{0.0 - 0.9 * y}, readBlock(mb, 3, 4));
+}
+
 TEST(MatBlockDeath, InitClotOutOfRangeOrEmptyAborts)
 {
     MatBlock mb;

@@ -222,10 +222,22 @@ TEST(PsrTrans2FdmTest, ViaZonesWithoutMetalOnBothSidesLeaveTheModel)
     EXPECT_EQ(4u, m.data().getNumEffViaZones());
     ASSERT_EQ(6u, info.numZone_);
     ASSERT_EQ(2u, info.numViaZone_);
-    expectNbr(info.viaZones_[0], 0, 4, MAX32, MAX32);
-    expectNbr(info.viaZones_[1], 3, 5, MAX32, MAX32);
     EXPECT_EQ(0, info.viaZones_[0].geo_->getX0());
     EXPECT_EQ(960, info.viaZones_[1].geo_->getX0());
+
+    // the zones of both metals are listed together along the wire, so the
+    // kept via zones are checked by the metal zones they name
+    for (vuint32 v = 0; v < 2; ++v) {
+        const FdmZoneInfo& via = info.viaZones_[v];
+        EXPECT_EQ(MAX32, via.nbr_[2]);
+        EXPECT_EQ(MAX32, via.nbr_[3]);
+        for (vuint32 d = 0; d < 2; ++d) {
+            ASSERT_LT(via.nbr_[d], info.numZone_);
+            const FdmZoneInfo& metal = info.zones_[via.nbr_[d]];
+            EXPECT_EQ(d, metal.layer_) << v;
+            EXPECT_EQ(via.geo_->getX0(), metal.geo_->getX0()) << v;
+        }
+    }
 }
 
 TEST(PsrTrans2FdmTest, StrapAcrossTheZoneArrayIsListedAlongItWithItsReferences)
