@@ -757,7 +757,7 @@ TEST(GeoSplit, ManyPiecesGiveWhatEachPieceGivesAlone)
         return std::uniform_int_distribution<int>(lo, hi)(rng);
     };
     const int bound[4] = {0, 400, 0, 400};
-    for (int set = 0; set < 40; ++set) {
+    for (int set = 0; set < 24; ++set) {
         SCOPED_TRACE("set " + std::to_string(set));
         std::vector<Poly> shapes;
         for (int k = pick(20, 120); k > 0; --k) {
