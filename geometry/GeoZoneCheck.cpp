@@ -2,11 +2,13 @@
 // whether the zone's polygons cross or, near each other, run in opposite
 // senses.
 //
-// The check sorts the edges of one polygon at a time and the boxes of all
-// polygons (40 bytes each); where both senses occur it indexes the edges of
-// every polygon it compares, once per check, in a tree of boxes: 20 bytes
-// per edge, 16 per tree node (about one per 15 edges) and 9 per polygon of
-// the zone, taken at once and written only for the polygons compared.
+// The check sorts the edges of one polygon at a time and keeps the box of
+// every polygon (40 bytes each); where both senses occur it puts the boxes
+// of the more frequent sense into a tree of boxes (40 bytes per node, about
+// one per 15 boxes), and indexes the edges of every polygon it compares,
+// once per check, in a tree of boxes: 20 bytes per edge, 16 per tree node
+// (about one per 15 edges) and 9 per polygon of the zone, taken at once and
+// written only for the polygons compared.
 #include "geometry/GeoZone.h"
 
 #include <algorithm>
@@ -161,7 +163,7 @@ bool crossesRightward(const GeoPoint& p, const GeoPoint& vs, const GeoPoint& ve)
 // within a slice, each higher node holding the box of FAN nodes below it.
 // A query visits the nodes whose box meets its own, so a polygon is
 // compared only with the polygons of the other sense around it, however
-// the polygons line up. Workspace: the boxes are reordered in place; 32
+// the polygons line up. Workspace: the boxes are reordered in place; 40
 // bytes per node, about one node per 15 boxes.
 class SenseTree {
 public:
