@@ -67,8 +67,15 @@ void GeoSplit::setDest(GeoZone* dest, const int* y, unsigned int n)
 
 void GeoSplit::split(unsigned char /* dir */)
 {
+    // empty the bands and see whether their tops ascend, which lets a
+    // polygon or port find its band by bisection and open its polygon only
+    // in the bands it can reach
+    ascending_ = true;
     for (GeoZone* band = dest_; band < endDest_; ++band) {
         band->init();
+        if (band > dest_ && band->y1_ < band[-1].y1_) {
+            ascending_ = false;
+        }
     }
     if (dest_ == endDest_) {
         return;  // no band to write to
@@ -97,29 +104,70 @@ void GeoSplit::split(unsigned char /* dir */)
     }
 }
 
+GeoZone* GeoSplit::findBand(int y, bool onTop) const
+{
+    if (!ascending_) {
+        GeoZone* band = dest_;
+        while (band < endDest_ &&
+               (onTop ? band->y1_ < y : band->y1_ <= y)) {
+            ++band;
+        }
+        return band;
+    }
+
+    // bisection over the ascending tops: [lo, hi) holds the answer
+    GeoZone* lo = dest_;
+    GeoZone* hi = endDest_;
+    while (lo < hi) {
+        GeoZone* mid = lo + (hi - lo) / 2;
+        if (onTop ? mid->y1_ < y : mid->y1_ <= y) {
+            lo = mid + 1;  // the answer lies above mid
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
 void GeoSplit::split(const GeoPoly& poly)
 {
-    for (GeoZone* band = dest_; band < endDest_; ++band) {
-        band->newPoly(poly.eps_);
-    }
     const GeoPoint* first = src_->points_.getData() + poly.start_;
     const GeoPoint* last = first + poly.num_;  // one past the last point
 
-    // start at the first lowest point
+    // start at the first lowest point; note the highest y
     const GeoPoint* r = first;
+    int top = first->y_;
     for (const GeoPoint* p = first + 1; p < last; ++p) {
         if (p->y_ < r->y_) {
             r = p;
         }
+        if (p->y_ > top) {
+            top = p->y_;
+        }
     }
 
     // its band: the first whose top lies above it
-    GeoZone* band = dest_;
-    while (band < endDest_ && band->y1_ <= r->y_) {
-        ++band;
-    }
+    GeoZone* band = findBand(r->y_, false);
     assert(band < endDest_ && "polygon lies above the last band");
     assert(band->y0_ <= r->y_ && "polygon reaches below the first band");
+
+    // the bands the walk can reach, where the polygon is opened: under
+    // ascending tops it climbs no further than the first band whose top
+    // reaches the highest point and falls no lower than its start band,
+    // whose bottom lies at or below the lowest point; otherwise every band.
+    // A band opened and closed without a point is left as it was.
+    GeoZone* low = dest_;
+    GeoZone* high = endDest_ - 1;
+    if (ascending_) {
+        low = band;
+        GeoZone* t = findBand(top, true);
+        if (t < high) {
+            high = t < low ? low : t;
+        }
+    }
+    for (GeoZone* b = low; b <= high; ++b) {
+        b->newPoly(poly.eps_);
+    }
 
     // every edge once, from the one leaving r
     const GeoPoint* p0 = r;
@@ -131,7 +179,7 @@ void GeoSplit::split(const GeoPoly& poly)
         }
     }
 
-    for (GeoZone* b = dest_; b < endDest_; ++b) {
+    for (GeoZone* b = low; b <= high; ++b) {
         b->finishPoly();
     }
 }
@@ -190,10 +238,7 @@ void GeoSplit::splitPort(const GeoPort& port)
     }
 
     // the band of the lower end: on a boundary, the band below
-    GeoZone* band = dest_;
-    while (band->y1_ < q0.y_) {
-        ++band;  // stops at the latest on the last band, whose top is >= q0.y_
-    }
+    GeoZone* band = findBand(q0.y_, true);  // found: the last top is >= q0.y_
 
     GeoPort piece;
     piece.portId_ = port.portId_;

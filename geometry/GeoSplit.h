@@ -16,6 +16,10 @@
 // Workspace: none of its own. The destination zones are emptied by
 // GeoZone::init and keep their storage from cut to cut, so cutting into
 // scratch zones allocates only while they grow.
+//
+// Cost: a cut empties every band once; each polygon costs its points, the
+// bands its walk passes and a bisection for its lowest and highest band, so
+// many small polygons cut into many bands cost what they write.
 #ifndef GEOMETRY_GEOSPLIT_H
 #define GEOMETRY_GEOSPLIT_H
 
@@ -68,7 +72,12 @@ private:
     GeoSplit(const GeoSplit&);
     GeoSplit& operator=(const GeoSplit&);
 
-    // Cuts one source polygon into the bands, one polygon per band.
+    // The first band whose top lies above y (onTop false) or at or above y
+    // (onTop true); endDest_ when there is none. Bisection when the tops
+    // ascend (ascending_), otherwise a scan from the first band.
+    GeoZone* findBand(int y, bool onTop) const;
+    // Cuts one source polygon into the bands, one polygon per band; the
+    // polygon is opened and closed only in the bands its walk can reach.
     void split(const GeoPoly& poly);
     // Cuts the edge p0-p1 at the band boundaries it crosses; dest travels
     // with the walk; p0 and p1 then advance by one point.
@@ -83,6 +92,7 @@ private:
     const GeoZone* src_;  // zone being cut; not owned
     GeoZone* dest_;       // first band
     GeoZone* endDest_;    // one past the last band
+    bool ascending_;      // band tops never fall, from first to last band
 };
 
 #endif

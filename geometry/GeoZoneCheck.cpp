@@ -2,11 +2,13 @@
 // whether the zone's polygons cross or, near each other, run in opposite
 // senses.
 //
-// The check sorts the edges of one polygon at a time and the boxes of all
-// polygons (40 bytes each); where both senses occur it indexes the edges of
-// every polygon it compares, once per check, in a tree of boxes: 20 bytes
-// per edge, 16 per tree node (about one per 15 edges) and 9 per polygon of
-// the zone, taken at once and written only for the polygons compared.
+// The check sorts the edges of one polygon at a time and keeps the box of
+// every polygon (40 bytes each); where both senses occur it puts the boxes
+// of the more frequent sense into a tree of boxes (40 bytes per node, about
+// one per 15 boxes), and indexes the edges of every polygon it compares,
+// once per check, in a tree of boxes: 20 bytes per edge, 16 per tree node
+// (about one per 15 edges) and 9 per polygon of the zone, taken at once and
+// written only for the polygons compared.
 #include "geometry/GeoZone.h"
 
 #include <algorithm>
@@ -155,6 +157,117 @@ bool crossesRightward(const GeoPoint& p, const GeoPoint& vs, const GeoPoint& ve)
     const GeoPoint& w = vs.y_ == p.y_ ? vs : ve;
     return w.x_ > p.x_;
 }
+
+// The boxes of the polygons of one sense, in a packed tree for the check of
+// opposite senses: FAN boxes to a leaf node, in slices along x and along y
+// within a slice, each higher node holding the box of FAN nodes below it.
+// A query visits the nodes whose box meets its own, so a polygon is
+// compared only with the polygons of the other sense around it, however
+// the polygons line up. Workspace: the boxes are reordered in place; 40
+// bytes per node, about one node per 15 boxes.
+class SenseTree {
+public:
+    // Indexes box[0 .. n-1], n >= 1, which it reorders and keeps by pointer.
+    SenseTree(SweepBox* box, uint32 n) : box_(box), n_(n), nodes_(0)
+    {
+        // slices of about sqrt(leaves) leaves along x, each ordered along y
+        std::sort(box, box + n, [](const SweepBox& a, const SweepBox& b) {
+            return a.x0 + a.x1 < b.x0 + b.x1;
+        });
+        uint64_t leaves = n / FAN + (n % FAN != 0);
+        uint64_t slices = 1;
+        while (slices * slices < leaves) {
+            ++slices;
+        }
+        uint64_t perSlice = slices * FAN;
+        for (uint64_t s = 0; s < n; s += perSlice) {
+            std::sort(box + s, box + std::min<uint64_t>(n, s + perSlice),
+                      [](const SweepBox& a, const SweepBox& b) {
+                          return a.y0 + a.y1 < b.y0 + b.y1;
+                      });
+        }
+
+        // node boxes level by level, the lowest from the boxes
+        levels_ = 0;
+        vuint32 below = n; // entries of the level below
+        do {
+            uint32 size = below / FAN + (below % FAN != 0);
+            first_[levels_] = nodes_.size();
+            size_[levels_] = size;
+            SweepBox* node = nodes_.append(size);
+            const SweepBox* from = levels_ == 0 ? box : nodes_.getData() + first_[levels_ - 1];
+            for (vuint32 k = 0; k < size; ++k) {
+                SweepBox b = {INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, 0, 0};
+                uint32 end = std::min<uint64_t>(below, (k + 1ull) * FAN);
+                for (vuint32 c = k * FAN; c < end; ++c) {
+                    b.x0 = std::min(b.x0, from[c].x0);
+                    b.x1 = std::max(b.x1, from[c].x1);
+                    b.y0 = std::min(b.y0, from[c].y0);
+                    b.y1 = std::max(b.y1, from[c].y1);
+                }
+                node[k] = b;
+            }
+            below = size;
+            ++levels_;
+        } while (below > 1);
+    }
+
+    // Calls visit(id) for every indexed box that meets q widened by gap on
+    // every side (closed), in no set order, until visit returns true;
+    // returns whether it did.
+    template <class Visit>
+    bool query(const SweepBox& q, int64_t gap, Visit visit) const
+    {
+        const int64_t x0 = q.x0 - gap;
+        const int64_t x1 = q.x1 + gap;
+        const int64_t y0 = q.y0 - gap;
+        const int64_t y1 = q.y1 + gap;
+        auto meets = [x0, x1, y0, y1](const SweepBox& b) {
+            return b.x1 >= x0 && b.x0 <= x1 && b.y1 >= y0 && b.y0 <= y1;
+        };
+
+        // depth first from the root; each node pushes at most FAN children
+        uint32_t stackLevel[LEVELS * FAN];
+        uint32_t stackNode[LEVELS * FAN];
+        stackLevel[0] = levels_ - 1;
+        stackNode[0] = 0;
+        vuint32 top = 1;
+        while (top > 0) {
+            --top;
+            uint32 level = stackLevel[top];
+            uint32 k = stackNode[top];
+            if (!meets(nodes_[first_[level] + k])) {
+                continue;
+            }
+            uint32 numBelow = level == 0 ? n_ : size_[level - 1];
+            uint32 end = std::min<uint64_t>(numBelow, (k + 1ull) * FAN);
+            for (vuint32 c = k * FAN; c < end; ++c) {
+                if (level > 0) {
+                    stackLevel[top] = level - 1;
+                    stackNode[top] = c;
+                    ++top;
+                } else if (meets(box_[c]) && visit(box_[c].id)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    SenseTree(const SenseTree&);
+    SenseTree& operator=(const SenseTree&);
+
+    static constexpr uint32 FAN = 16;   // children per node
+    static constexpr uint32 LEVELS = 8; // FAN^LEVELS >= 2^32 boxes
+
+    const SweepBox* box_;     // the indexed boxes, n_ of them
+    uint32 n_;
+    BsVector<SweepBox> nodes_; // every level, the lowest first
+    uint32_t first_[LEVELS];   // first node of each level
+    uint32_t size_[LEVELS];    // nodes of each level
+    uint32_t levels_;
+};
 
 } // namespace
 
@@ -504,17 +617,20 @@ const GeoPolyCheck GeoZone::checkPolys(uint32 gap) const
     if (numSense[0] == 0 || numSense[1] == 0) {
         return GEO_POLYS_OK;
     }
-    // pairs whose boxes, widened by gap, overlap or touch; then their
-    // outlines decide
+    // pairs of opposite sense whose boxes, widened by gap, overlap or
+    // touch; then their outlines decide (the outcome does not depend on the
+    // order in which pairs are tried). The boxes of the more frequent sense
+    // go into a tree, each box of the other sense asks it.
+    const int many = numSense[1] > numSense[0] ? 1 : 0;
+    SweepBox* b = boxes.access();
+    SweepBox* mid = std::partition(b, boxes.accessEnd(), [many](const SweepBox& x) {
+        return x.sense == many;
+    });
+    SenseTree tree(b, static_cast<uint32_t>(mid - b));
     EdgeIndex index(*this);
-    std::sort(boxes.access(), boxes.accessEnd(), byX0);
-    for (vuint32 i = 0; i < boxes.size(); ++i) {
-        for (vuint32 j = i + 1; j < boxes.size() && boxes[j].x0 <= boxes[i].x1 + gap; ++j) {
-            if (boxes[i].sense != boxes[j].sense &&
-                boxes[j].y0 <= boxes[i].y1 + gap && boxes[i].y0 <= boxes[j].y1 + gap &&
-                polysNear(boxes[i].id, boxes[j].id, gap, index)) {
-                return GEO_POLYS_OPPOSITE_SENSE;
-            }
+    for (const SweepBox* q = mid; q < boxes.getEnd(); ++q) {
+        if (tree.query(*q, gap, [&](uint32 id) { return polysNear(q->id, id, gap, index); })) {
+            return GEO_POLYS_OPPOSITE_SENSE;
         }
     }
     return GEO_POLYS_OK;

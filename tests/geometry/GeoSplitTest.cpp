@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
+#include <random>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "geometry/GeoSplit.h"
 #include "geometry/GeoZone.h"
@@ -648,4 +652,243 @@ TEST(GeoSplitDeathTest, CutValuesMustAscend)
     GeoSplit s;
     s.setSrc(src);
     EXPECT_DEATH(s.setDest(band, y, 2), "y\\[i - 1\\] <= y\\[i\\]");
+}
+
+namespace {
+
+using Poly = std::vector<Pt>;
+
+void addPoly(GeoZone& z, const Poly& pts, double eps)
+{
+    z.newPoly(eps);
+    for (const Pt& p : pts) {
+        z.addPoint(p.x, p.y);
+    }
+    z.finishPoly();
+}
+
+// What n bands hold after a cut: the polygons of each in outputPoly form and
+// its point count, points in no polygon included.
+struct BandContents {
+    std::vector<std::string> polys;
+    std::vector<unsigned> points;
+};
+
+BandContents contents(const GeoZone* band, int n)
+{
+    // one capture for all bands, each opened by a line "#i"
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < n; ++i) {
+        std::printf("#%d\n", i);
+        band[i].outputPoly();
+    }
+    std::fflush(stdout);
+    const std::string text = testing::internal::GetCapturedStdout();
+    BandContents c;
+    c.polys.assign(n, "");
+    int at = -1;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = text.find('\n', pos) + 1;
+        const std::string line = text.substr(pos, end - pos);
+        if (line[0] == '#') {
+            at = std::stoi(line.substr(1));
+        } else {
+            c.polys[at] += line;
+        }
+        pos = end;
+    }
+    for (int i = 0; i < n; ++i) {
+        c.points.push_back(band[i].getNumPoint());
+    }
+    return c;
+}
+
+// Cuts src into the bands given by cuts (fixed height cuts[0] when there is
+// one value and fixed is set, else at the values).
+void cutInto(GeoSplit& s, const GeoZone& src, GeoZone* band,
+             const std::vector<int>& cuts, bool fixed)
+{
+    s.setSrc(src);
+    if (fixed) {
+        s.setDest(band, cuts[0]);
+    } else {
+        s.setDest(band, cuts.data(), static_cast<unsigned>(cuts.size()));
+    }
+    s.split(0);
+}
+
+// The cut of many polygons, each written into the bands on its own: every
+// band's polygons are those of the polygons cut one at a time, in source
+// order, and so are its points.
+BandContents cutOneByOne(const std::vector<Poly>& shapes, const int* bound,
+                         const std::vector<int>& cuts, bool fixed, int numBands)
+{
+    BandContents all;
+    all.polys.assign(numBands, "");
+    all.points.assign(numBands, 0);
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        GeoZone one;
+        one.setBound(bound);
+        addPoly(one, shapes[k], 1.0 + k);
+        std::vector<GeoZone> band(numBands);
+        GeoSplit s;
+        cutInto(s, one, band.data(), cuts, fixed);
+        const BandContents c = contents(band.data(), numBands);
+        for (int i = 0; i < numBands; ++i) {
+            all.polys[i] += c.polys[i];
+            all.points[i] += c.points[i];
+        }
+    }
+    return all;
+}
+
+} // namespace
+
+// Many small polygons cut into many bands, each found by its own band and
+// written only where its walk goes, give exactly what cutting them one at a
+// time gives: abutting squares, slanted pieces, triangles reaching over
+// several bands, pieces whose lowest point or top edge lies on a boundary
+// and pieces whose first point is left in no polygon; bands of fixed height
+// and at given values, some of zero height.
+TEST(GeoSplit, ManyPiecesGiveWhatEachPieceGivesAlone)
+{
+    std::mt19937 rng(2512);
+    auto pick = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
+    const int bound[4] = {0, 400, 0, 400};
+    for (int set = 0; set < 24; ++set) {
+        SCOPED_TRACE("set " + std::to_string(set));
+        std::vector<Poly> shapes;
+        for (int k = pick(20, 120); k > 0; --k) {
+            const int x = pick(0, 380);
+            const int y = pick(0, 9) < 3 ? 20 * pick(0, 18) : pick(0, 380);
+            const int w = pick(1, 20);
+            const int h = pick(0, 3) == 0 ? pick(20, 400 - y) : pick(1, 400 - y);
+            Poly p;
+            switch (pick(0, 3)) {
+            case 0:
+                p = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+                break;
+            case 1:  // slanted both ways
+                p = {{x, y}, {x + w, y + h / 3}, {x + w / 2, y + h}, {x, y + h / 2}};
+                break;
+            case 2:
+                p = {{x + w, y}, {x + w / 3, y + h}, {x, y + h / 4}};
+                break;
+            default:  // a square drawn from the middle of its bottom edge:
+                      // that point stays in no polygon
+                p = {{x + w / 2, y}, {x + w, y}, {x + w, y + h}, {x, y + h},
+                     {x, y}};
+                break;
+            }
+            if (pick(0, 1)) {
+                std::reverse(p.begin(), p.end());
+            }
+            shapes.push_back(p);
+        }
+
+        std::vector<int> cuts;
+        const bool fixed = pick(0, 1) == 1;
+        int numBands;
+        if (fixed) {
+            cuts.push_back(pick(0, 1) ? 20 : pick(1, 60));
+            numBands = (400 + cuts[0] - 1) / cuts[0];
+        } else {
+            for (int y = pick(0, 30); y < 400; y += pick(0, 40)) {
+                cuts.push_back(y);  // zero-height bands where steps are 0
+            }
+            numBands = static_cast<int>(cuts.size()) + 1;
+        }
+
+        GeoZone src;
+        src.setBound(bound);
+        for (size_t k = 0; k < shapes.size(); ++k) {
+            addPoly(src, shapes[k], 1.0 + k);
+        }
+        std::vector<GeoZone> band(numBands);
+        GeoSplit s;
+        cutInto(s, src, band.data(), cuts, fixed);
+        const BandContents got = contents(band.data(), numBands);
+        const BandContents want = cutOneByOne(shapes, bound, cuts, fixed, numBands);
+        for (int i = 0; i < numBands; ++i) {
+            ASSERT_EQ(want.polys[i], got.polys[i]) << "band " << i;
+            ASSERT_EQ(want.points[i], got.points[i]) << "band " << i;
+        }
+    }
+}
+
+// A row of abutting squares, each inside one band, cut across: every band
+// keeps its squares in source order, each transposed from its lowest first
+// point, and the bands between them stay empty.
+TEST(GeoSplit, PiecesInsideOneBandKeepTheirPointsAndOrder)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 1000);
+    for (int k = 0; k < 100; ++k) {
+        const int y = 10 * k;  // squares [y, y + 10] in bands of 20
+        addPoly(src, {{0, y}, {10, y}, {10, y + 10}, {0, y + 10}});
+    }
+    GeoZone band[50];
+    GeoSplit s;
+    cut(s, src, band, 20);
+    for (int i = 0; i < 50; ++i) {
+        const int y = 20 * i;
+        // the square on the band's bottom and the one on its top edge
+        const std::string want =
+            "METAL (" + std::to_string(y) + ",0)(" + std::to_string(y) + ",10)(" +
+            std::to_string(y + 10) + ",10)(" + std::to_string(y + 10) + ",0)\n" +
+            "METAL (" + std::to_string(y + 10) + ",0)(" + std::to_string(y + 10) +
+            ",10)(" + std::to_string(y + 20) + ",10)(" + std::to_string(y + 20) + ",0)\n";
+        EXPECT_EQ(want, polys(band[i])) << i;
+        EXPECT_EQ(8u, band[i].getNumPoint()) << i;
+    }
+}
+
+// A port end is looked up among many bands by the rule that an end on a
+// boundary belongs to the band below: a vertical port from a to b gives one
+// piece in every band from that of a to that of b, and a zero-length piece
+// in the band above when b lies on a boundary.
+TEST(GeoSplit, PortEndsFindTheirBandsAmongManyBands)
+{
+    for (int a = 0; a <= 90; a += 5) {
+        for (int b = a + 5; b <= 90; b += 5) {
+            GeoZone src;
+            setBound(src, 0, 10, 0, 90);
+            addPort(src, {3, a}, {3, b});
+            GeoZone band[9];
+            GeoSplit s;
+            cut(s, src, band, 10);
+            const int first = a == 0 ? 0 : (a - 1) / 10;  // top >= a
+            const int last = (b - 1) / 10;                // top >= b
+            for (int i = 0; i < 9; ++i) {
+                const bool zeroAbove = b % 10 == 0 && i == last + 1;
+                const unsigned want = (i >= first && i <= last) || zeroAbove ? 1u : 0u;
+                ASSERT_EQ(want, band[i].getNumPort()) << a << "-" << b << " band " << i;
+            }
+        }
+    }
+}
+
+// Cut values above the source's top make the band tops fall at the end; the
+// bands are then searched one by one, as before: a polygon and a port
+// between the source's top and the last cut value go to the band below that
+// cut, whose top lies above them.
+TEST(GeoSplit, TopsOutOfOrderAreSearchedInTurn)
+{
+    GeoZone src;
+    setBound(src, 0, 10, 0, 10);
+    addPoly(src, {{0, 10}, {5, 10}, {5, 11}, {0, 11}});
+    addPort(src, {1, 10}, {1, 11});
+    GeoZone band[2];
+    const int y[1] = {12};  // bands [0, 12] and [12, 10]
+    GeoSplit s;
+    s.setSrc(src);
+    s.setDest(band, y, 1);
+    s.split(0);
+    EXPECT_EQ("METAL (10,0)(10,5)(11,5)(11,0)\n", polys(band[0]));
+    EXPECT_EQ("", polys(band[1]));
+    ASSERT_EQ(1u, band[0].getNumPort());
+    expectPort(band[0].getPort0(), {10, 1}, {11, 1}, 0);
+    EXPECT_EQ(0u, band[1].getNumPort());
 }

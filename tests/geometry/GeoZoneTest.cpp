@@ -891,3 +891,84 @@ TEST(GeoZone, CheckPolysOnRandomPolygonsMatchesTheReference)
     EXPECT_GT(numOk, 200);
     EXPECT_GT(numOpposite, 200);
 }
+
+// Many abutting squares of one sense along a line, across, in a cross of
+// two lines or in a block, and a few squares of the other sense placed
+// around them a gap less one, a gap or a gap and one from a piece: every
+// pair of opposite sense that comes near is found, however the pieces line
+// up and whichever sense is the more frequent. The counts of the frequent
+// sense take the box tree through one node, a full node and more levels.
+TEST(GeoZone, CheckPolysOnManyPiecesMatchesTheReference)
+{
+    std::mt19937 rng(2525);
+    auto pick = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
+    const int counts[] = {1, 2, 16, 17, 256, 257, 300};
+    const uint32_t gap = 7;
+    int numOpposite = 0;
+    int numOk = 0;
+    for (int set = 0; set < 140; ++set) {
+        const int n = counts[set % 7];
+        const int layout = (set / 7) % 4;
+        std::vector<Points> many;
+        const int side = 17;
+        for (int k = 0; k < n; ++k) {
+            int x = 0;
+            int y = 0;
+            if (layout == 0) {
+                y = k * side; // along y
+            } else if (layout == 1) {
+                x = k * side; // along x
+            } else if (layout == 2) {
+                // a cross: every other piece on the other line
+                (k % 2 == 0 ? x : y) = (k / 2 - n / 4) * side;
+            } else {
+                x = (k % 16) * side;
+                y = (k / 16) * side;
+            }
+            many.push_back(rect(x, y, side, side));
+        }
+        // the few: beside a random piece, to its right or above it
+        std::vector<Points> few;
+        for (int k = pick(1, 2); k > 0; --k) {
+            const Points& at = many[pick(0, n - 1)];
+            const int d = side + static_cast<int>(gap) + pick(-1, 1);
+            few.push_back(pick(0, 1) ? rect(at[0].first + d, at[0].second + pick(-3, 3), 5, 5)
+                                     : rect(at[0].first + pick(-3, 3), at[0].second + d, 5, 5));
+        }
+        const bool swap = set % 2 == 1; // the frequent sense clockwise
+        std::vector<Points> all;
+        for (const Points& p : many) {
+            all.push_back(swap ? reversed(p) : p);
+        }
+        for (const Points& p : few) {
+            all.insert(all.begin() + pick(0, static_cast<int>(all.size())),
+                       swap ? p : reversed(p));
+        }
+        GeoZone z;
+        for (const Points& p : all) {
+            addPoly(z, p);
+        }
+        const GeoPolyCheck expected = refOppositeSenses(heldPolys(z), gap);
+        ASSERT_EQ(expected, z.checkPolys(gap)) << "set " << set;
+        (expected == GEO_POLYS_OK ? numOk : numOpposite) += 1;
+    }
+    EXPECT_GT(numOk, 10);
+    EXPECT_GT(numOpposite, 10);
+}
+
+// As many pieces of one sense as of the other, in two rows one above the
+// other: near exactly when the rows come within the gap.
+TEST(GeoZone, CheckPolysOnEqualNumbersOfBothSenses)
+{
+    for (int apart = 5; apart <= 9; ++apart) {
+        GeoZone z;
+        for (int k = 0; k < 40; ++k) {
+            addPoly(z, rect(10 * k, 0, 10, 10));
+            addPoly(z, reversed(rect(10 * k, 10 + apart, 10, 10)));
+        }
+        EXPECT_EQ(apart <= 7 ? GEO_POLYS_OPPOSITE_SENSE : GEO_POLYS_OK, z.checkPolys(7))
+            << apart;
+    }
+}
