@@ -104,14 +104,19 @@ TEST(GeoBase, LineParamKeepsTheRoundingOfEachSegmentsOwnStart)
     EXPECT_EQ(std::ldexp(1.0, -47), c1);
 }
 
-TEST(GeoBase, LineCrossTruncatesYFirstAndTakesXOnTheFirstLine)
+TEST(GeoBase, LineCrossIsTheNearestPointWhicheverWayTheSegmentsRun)
 {
-    // the exact crossing is (5, 2.5): y truncates to 2, x follows on the
-    // segment's own line at y = 2
-    GeoPoint c(-1, -1);
-    EXPECT_TRUE(GeoBase::calcLineCross(GeoPoint(0, 0), GeoPoint(10, 5),
-                                       GeoPoint(0, 5), GeoPoint(10, 0), c));
-    EXPECT_EQ(GeoPoint(4, 2), c);
+    // the exact crossing is (5, 2.5): the half rounds up, and every
+    // direction of the segment and of the edge gives that one point
+    const GeoPoint a(0, 0), b(10, 5), s(0, 5), e(10, 0);
+    const GeoPoint segs[4][2] = {{a, b}, {b, a}, {a, b}, {b, a}};
+    const GeoPoint edges[4][2] = {{s, e}, {s, e}, {e, s}, {e, s}};
+    for (int k = 0; k < 4; ++k) {
+        GeoPoint c(-1, -1);
+        EXPECT_TRUE(GeoBase::calcLineCross(segs[k][0], segs[k][1], edges[k][0],
+                                           edges[k][1], c)) << k;
+        EXPECT_EQ(GeoPoint(5, 3), c) << k;
+    }
 }
 
 TEST(GeoBase, LineCrossCases)
@@ -139,8 +144,20 @@ TEST(GeoBase, LineCrossCases)
         {{3, -5}, {3, 5}, {0, 0}, {10, 0}, true, {3, 0}},
         // a slanted edge across a horizontal segment (second line slanted)
         {{0, 4}, {10, 4}, {0, 0}, {8, 10}, true, {3, 4}},
-        // truncation toward zero on negative coordinates: exact (-5, -2.5)
-        {{0, 0}, {-10, -5}, {0, -5}, {-10, 0}, true, {-4, -2}},
+        // a half rounds up also on negative coordinates: exact (-5, -2.5)
+        {{0, 0}, {-10, -5}, {0, -5}, {-10, 0}, true, {-5, -2}},
+        // a shallow segment: the exact crossing (1000/3, 1.33), not a
+        // truncated y with x derived from it (which gives 0)
+        {{-500, 0}, {1500, 4}, {1000 / 3, -5}, {1000 / 3, 10}, true, {333, 2}},
+        // the exact crossing lies on the edge short of its end, but rounds
+        // onto it: reported
+        {{0, 0}, {10, 1}, {4, -10}, {5, 1}, true, {5, 0}},
+        // an exact crossing at the edge's end is never reported
+        {{0, 0}, {10, 2}, {3, -4}, {5, 1}, false, {5, 1}},
+        // slanted and collinear, found exactly (the line equations in
+        // doubles differ in c)
+        {{0, 0}, {27, 63}, {30, 70}, {33, 77}, false, {30, 70}},
+        {{0, 0}, {30, 70}, {27, 63}, {30, 70}, true, {27, 63}},
     };
     for (const Case& k : cases) {
         GeoPoint c = unset;
