@@ -196,7 +196,33 @@ def cmd_rows(args):
 
 
 def slanted_net(rnd):
-    kind = rnd.choice(["parallelogram", "trapezoid", "hexagon", "bend"])
+    kind = rnd.choice(["parallelogram", "trapezoid", "hexagon", "bend", "pieces", "chevron"])
+    if kind == "pieces":
+        # a parallelogram cut in two abutting pieces along a slanted line,
+        # a shallow port across each end
+        ax, ay = rnd.randint(1500, 3000), rnd.randint(-600, 600)
+        bx, by = rnd.randint(-800, 800), rnd.randint(500, 1200)
+        t = rnd.randint(35, 65) / 100.0
+        c0 = (round(ax * t) + rnd.randint(-150, 150), round(ay * t))
+        c1 = (round(ax * t) + bx + rnd.randint(-150, 150), round(ay * t) + by)
+        pa = [(0, 0), c0, c1, (bx, by)]
+        pb = [c0, (ax, ay), (ax + bx, ay + by), c1]
+        mx0, mx1 = round(0.1 * ax + 0.5 * bx), round(0.9 * ax + 0.5 * bx)
+        ports = [("M1", (mx0 - 40, round(0.1 * ay) - 200), (mx0 + 40, round(0.1 * ay) + by + 200)),
+                 ("M1", (mx1 + 30, round(0.9 * ay) - 200), (mx1 - 30, round(0.9 * ay) + by + 200))]
+        net = Net([("M1", pa, ""), ("M1", pb, "")], ports)
+        return kind, net.rotated(rnd.randrange(4))
+    if kind == "chevron":
+        # a strip bent up and down at slopes of its own, ports at both ends
+        w = rnd.randint(300, 600)
+        xs = [0, rnd.randint(800, 1500)]
+        xs.append(xs[1] + rnd.randint(800, 1500))
+        ys = [0, rnd.randint(-900, 900), rnd.randint(-900, 900)]
+        low = [(x, y) for x, y in zip(xs, ys)]
+        high = [(x, y + w) for x, y in zip(xs, ys)][::-1]
+        pts = low + high
+        ports = [("M1", high[-1], low[0]), ("M1", low[-1], high[0])]
+        return kind, Net([("M1", pts, "")], ports).rotated(rnd.randrange(len(pts)))
     if kind == "parallelogram":
         # sides (ax, ay) and (bx, by); ports along the two short sides
         ax, ay = rnd.randint(800, 3000), rnd.randint(-900, 900)
@@ -246,6 +272,7 @@ def cmd_senses(args):
     tech = TECH1.format(w=args.width)
     same_line = same_bits = valid = 0
     changes = []
+    worst = []
     kinds = {}
     for i in range(args.count):
         kind, net = slanted_net(rnd)
@@ -266,10 +293,14 @@ def cmd_senses(args):
             if go:
                 valid += 1
                 changes.append(abs(go - out[0][0]) / out[0][0])
+                worst.append((changes[-1], res(go), res(out[0][0]), net.text()))
     print("nets %d: same printed line in all 4 drawings %d, same bits %d" %
           (args.count, same_line, same_bits))
     for k, (n, s) in sorted(kinds.items()):
         print("  %-14s %4d nets, %4d same line" % (k, n, s))
+    if args.verbose:
+        for c, ro, rn, t in sorted(worst, key=lambda w: -w[0])[:3]:
+            print("largest changes: %.3f %% old %.6g new %.6g\n%s" % (100 * c, ro, rn, t))
     if changes:
         changes.sort()
         print("change against old (as drawn first), %d nets: largest %.3f %%, median %.4f %%, "

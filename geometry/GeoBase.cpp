@@ -4,9 +4,10 @@
 // quotients truncated toward zero. Differences are formed in 64 bits and
 // "between" tests compare signs, so they are exact for any ints; where the
 // coordinates lie closer than 2^31, as everywhere in the system, this is
-// the same as 32-bit differences with 64-bit products. Double work: every operation
-// rounds in the order written; doubles turn back into ints by truncation
-// toward zero. No workspace.
+// the same as 32-bit differences with 64-bit products. Crossings and feet
+// on slanted lines are exact rationals in 128 bits, rounded to the nearest
+// integer (nearestQuot). Double work (line equations): every operation
+// rounds in the order written. No workspace.
 #include "geometry/GeoBase.h"
 
 #include <cstdint>
@@ -91,20 +92,6 @@ int GeoBase::nearestXAtY(const GeoPoint& a, const GeoPoint& b, int y)
     }
     return nearestQuot(static_cast<__int128>(a.x_) * dy +
                            static_cast<__int128>(h) * dx, dy);
-}
-
-int GeoBase::truncInt(double d)
-{
-    if (d >= 2147483647.0) {
-        return MAX_INT32;
-    }
-    if (d <= -2147483648.0) {
-        return MIN_INT32;
-    }
-    if (d != d) {
-        return 0;
-    }
-    return static_cast<int>(d);
 }
 
 void GeoBase::calcBBox(const GeoPoint& p0, const GeoPoint& p1, int* bbox)

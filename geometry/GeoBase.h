@@ -82,11 +82,6 @@ public:
 // Static line and segment primitives; GeoBase holds no data.
 class GeoBase {
 public:
-    // d truncated toward zero to int. A value beyond the int range
-    // saturates at the nearer limit, so a far-away crossing stays a
-    // far-away point instead of an undefined conversion; NaN gives 0.
-    static int truncInt(double d);
-
     // a - b as a 32-bit signed difference; wraps instead of overflowing when
     // the two lie 2^31 or more apart (the geometry keeps its coordinates
     // closer than that).
