@@ -20,6 +20,10 @@ that must keep their bits: runs hexconductance binaries on them and compares.
   bench/slanted.py refine   [--new BIN] [--old BIN]
       a few slanted nets at the default pitch and at pitches 2, 4 and 8
       times finer (smaller min_width and min_space), old and new binary
+  bench/slanted.py converge [--new BIN] [--old BIN] [--count N] [--seed S]
+      N generated slanted nets at the default pitch against a fine
+      reference (min_width 12): the relative error of the new binary, of
+      the old one as drawn and of the old one in the other sense
 
 BIN is a hexconductance binary (default build/hexconductance of this tree,
 and /work/old/build/hexconductance for --old).
@@ -428,17 +432,60 @@ def cmd_refine(args):
                   "  ".join("w%-3d new %.6g old %.6g" % r for r in row))
 
 
+def cmd_converge(args):
+    """Distance from a fine reference at the default pitch: the new binary,
+    the old one as drawn and the old one in the other sense; the reference
+    is the new binary at min_width 12 (and the old one's mean of both
+    senses there, to show that the references agree)."""
+    from concurrent.futures import ThreadPoolExecutor
+    rnd = random.Random(args.seed)
+    nets = [slanted_net(rnd) for _ in range(args.count)]
+    coarse = TECH1.format(w=args.width)
+    fine = TECH1.format(w=12)
+
+    def one(item):
+        kind, net = item
+        new, old = Runner(args.new), Runner(args.old)
+        ref, _ = new.run(fine, net)
+        fo, _ = old.run(fine, net)
+        fr, _ = old.run(fine, net.reversed())
+        gn, _ = new.run(coarse, net)
+        go, _ = old.run(coarse, net)
+        gr, _ = old.run(coarse, net.reversed())
+        if None in (ref, fo, fr, gn, go, gr):
+            return None
+        r = res(ref)
+        return (kind, (res(gn) - r) / r, (res(go) - r) / r, (res(gr) - r) / r,
+                ((res(fo) + res(fr)) / 2 - r) / r)
+
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        rows = [x for x in pool.map(one, nets) if x]
+    print("%-14s %9s %9s %9s %9s" % ("net", "new", "old", "old rev", "old ref"))
+    for k, a, b, c, d in rows:
+        print("%-14s %+8.3f%% %+8.3f%% %+8.3f%% %+8.3f%%" % (k, 100 * a, 100 * b, 100 * c, 100 * d))
+    n = len(rows)
+    for i, name in ((1, "new"), (2, "old as drawn"), (3, "old other sense")):
+        errs = sorted(abs(r[i]) for r in rows)
+        print("%-16s mean |error| %.3f %%, median %.3f %%, largest %.3f %% over %d nets" %
+              (name, 100 * sum(errs) / n, 100 * errs[n // 2], 100 * errs[-1], n))
+    closer = sum(1 for r in rows if abs(r[1]) <= max(abs(r[2]), abs(r[3])))
+    print("new no farther than the worse old sense: %d of %d; than the better: %d of %d" %
+          (closer, n, sum(1 for r in rows if abs(r[1]) <= min(abs(r[2]), abs(r[3]))), n))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("mode", choices=["rows", "senses", "axis", "refine"])
+    ap.add_argument("mode", choices=["rows", "senses", "axis", "refine", "converge"])
     ap.add_argument("--new", default=os.path.join(ROOT, "build", "hexconductance"))
     ap.add_argument("--old", default="/work/old/build/hexconductance")
     ap.add_argument("--count", type=int, default=200)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--width", type=int, default=100)
+    ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("-v", "--verbose", action="store_true")
     args = ap.parse_args()
-    {"rows": cmd_rows, "senses": cmd_senses, "axis": cmd_axis, "refine": cmd_refine}[args.mode](args)
+    {"rows": cmd_rows, "senses": cmd_senses, "axis": cmd_axis, "refine": cmd_refine,
+     "converge": cmd_converge}[args.mode](args)
 
 
 if __name__ == "__main__":

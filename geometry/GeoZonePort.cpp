@@ -217,25 +217,43 @@ inline bool onLine(const GeoPoint& a, const GeoPoint& b, const GeoPoint& p)
                             static_cast<int64_t>(p.x_) - a.x_, static_cast<int64_t>(p.y_) - a.y_) == 0;
 }
 
+// Whether p comes before q in x, then in y.
+inline bool lexBefore(const GeoPoint& p, const GeoPoint& q)
+{
+    return p.x_ != q.x_ ? p.x_ < q.x_ : p.y_ < q.y_;
+}
+
 // o[0 .. n-1] = the indices of the crossings c[] of a slanted port in
 // ascending x, the crossings of one x in the order of the port's line
 // (ascending y on a rising line, descending on a falling one), equal
-// points in list order: an order that does not depend on the order in which
-// the outlines were walked, unlike GeoBase::sortPoints' choice of key.
-void orderAlong(const GeoPort& port, const BsVector<GeoPoint>& c, vuint32* o)
+// points by their edges (e[2i], e[2i+1] is the edge of c[i]), each taken
+// from its lower end in x, then y: an order that does not depend on the
+// order or the sense in which the outlines were walked, unlike
+// GeoBase::sortPoints' choice of key.
+void orderAlong(const GeoPort& port, const BsVector<GeoPoint>& c,
+                const BsVector<GeoPoint>& e, vuint32* o)
 {
     const bool rising = (port.p1_.x_ > port.p0_.x_) == (port.p1_.y_ > port.p0_.y_);
     const uint32 n = c.size();
     for (vuint32 i = 0; i < n; ++i) {
         o[i] = i;
     }
-    std::stable_sort(o, o + n, [&c, rising](vuint32 i, vuint32 j) {
+    std::stable_sort(o, o + n, [&c, &e, rising](vuint32 i, vuint32 j) {
         const GeoPoint& a = c[i];
         const GeoPoint& b = c[j];
         if (a.x_ != b.x_) {
             return a.x_ < b.x_;
         }
-        return rising ? a.y_ < b.y_ : a.y_ > b.y_;
+        if (a.y_ != b.y_) {
+            return rising ? a.y_ < b.y_ : a.y_ > b.y_;
+        }
+        const bool si = lexBefore(e[2 * i + 1], e[2 * i]);
+        const bool sj = lexBefore(e[2 * j + 1], e[2 * j]);
+        const GeoPoint& i0 = e[2 * i + (si ? 1 : 0)];
+        const GeoPoint& i1 = e[2 * i + (si ? 0 : 1)];
+        const GeoPoint& j0 = e[2 * j + (sj ? 1 : 0)];
+        const GeoPoint& j1 = e[2 * j + (sj ? 0 : 1)];
+        return !(i0 == j0) ? lexBefore(i0, j0) : lexBefore(i1, j1);
     });
 }
 
@@ -488,7 +506,7 @@ void GeoZone::cutPort()
             BsVector<unsigned int> order(nc);
             vuint32* o = order.append(nc);
             if (port.isSlant()) {
-                orderAlong(port, crosses, o);
+                orderAlong(port, crosses, edges, o);
             } else {
                 GeoBase::sortPoints(crosses.getData(), o, nc);
             }
