@@ -60,8 +60,9 @@ public:
 
     // Adds to y (kept ascending, distinct; not emptied first) the heights
     // at which the source's first port crosses polygon edges away from
-    // their start vertices, leaving out the source's y0_ and y1_. The
-    // source must hold a port (not checked).
+    // their start vertices (the y of the integer point nearest to the exact
+    // crossing, GeoBase::calcLineCross), leaving out the source's y0_ and
+    // y1_. The source must hold a port (not checked).
     void calcPortCross(BsVector<int>& y);
 
 private:
