@@ -331,9 +331,13 @@ def axis_net(rnd):
         polys.append(("M1", rect(0, 0, w, h), ""))
         if kind == "rect":
             ports = [("M1", (0, 0), (0, h)), ("M1", (w, 0), (w, h))]
-            if rnd.random() < 0.3:
-                ports[0] = ("M1", (-200, h // 3), (300, h // 3))  # across? level, along x
+            r = rnd.random()
+            if r < 0.25:
                 ports[0] = ("M1", (0, -100), (0, h + 100))        # beyond the side
+            elif r < 0.5:
+                ports[0] = ("M1", (0, h // 4), (0, 3 * h // 4))   # along, within the side
+            elif r < 0.75:
+                ports[1] = ("M1", (w // 2, h), (w, h))            # along the top side
         else:
             x0, x1 = g(0, w // 3), g(2 * w // 3, w)
             ports = [("M1", (x0, -50), (x0, h + 50)), ("M1", (x1, 0), (x1, h))]
