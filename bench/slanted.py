@@ -29,6 +29,7 @@ BIN is a hexconductance binary (default build/hexconductance of this tree,
 and /work/old/build/hexconductance for --old).
 """
 import argparse
+import math
 import os
 import random
 import subprocess
@@ -257,7 +258,6 @@ def slanted_net(rnd):
         m = rnd.randint(4, 8) * 200
         # outer corner at (L, 0), arm direction (sx, sy), normal (-sy, sx)
         ox, oy = L + sx * m, sy * m
-        import math
         n = math.hypot(sx, sy)
         nx, ny = -sy * wd / n, sx * wd / n
         # inner corner: level line y = wd meets the inner arm line
