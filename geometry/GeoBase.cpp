@@ -4,9 +4,10 @@
 // quotients truncated toward zero. Differences are formed in 64 bits and
 // "between" tests compare signs, so they are exact for any ints; where the
 // coordinates lie closer than 2^31, as everywhere in the system, this is
-// the same as 32-bit differences with 64-bit products. Double work: every operation
-// rounds in the order written; doubles turn back into ints by truncation
-// toward zero. No workspace.
+// the same as 32-bit differences with 64-bit products. Crossings and feet
+// on slanted lines are exact rationals in 128 bits, rounded to the nearest
+// integer (nearestQuot). Double work (line equations): every operation
+// rounds in the order written. No workspace.
 #include "geometry/GeoBase.h"
 
 #include <cstdint>
@@ -33,20 +34,64 @@ inline bool between(int q, int a, int b)
     return (q <= a && q >= b) || (q >= a && q <= b);
 }
 
+// The cross product (ax, ay) x (bx, by) in 128 bits: exact for factors
+// below 2^62.
+inline __int128 cross128(int64_t ax, int64_t ay, int64_t bx, int64_t by)
+{
+    return static_cast<__int128>(ax) * by - static_cast<__int128>(ay) * bx;
+}
+
 }  // namespace
 
-int GeoBase::truncInt(double d)
+int GeoBase::nearestQuot(__int128 num, __int128 den)
 {
-    if (d >= 2147483647.0) {
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    // floor((2 num + den) / (2 den)): the division truncates toward zero
+    const __int128 twice = 2 * num + den;
+    __int128 q = twice / (2 * den);
+    if (twice % (2 * den) != 0 && twice < 0) {
+        --q;
+    }
+    if (q > MAX_INT32) {
         return MAX_INT32;
     }
-    if (d <= -2147483648.0) {
+    if (q < MIN_INT32) {
         return MIN_INT32;
     }
-    if (d != d) {
-        return 0;
+    return static_cast<int>(q);
+}
+
+int GeoBase::nearestXAtY(const GeoPoint& a, const GeoPoint& b, int y)
+{
+    const int64_t dx = diff64(b.x_, a.x_);
+    const int64_t dy = diff64(b.y_, a.y_);
+    if (dx == 0) {
+        return a.x_;
     }
-    return static_cast<int>(d);
+    const int64_t h = diff64(y, a.y_);
+
+    // a.x + h dx / dy; in 64 bits when every factor lies below 2^30
+    const int64_t lim = int64_t(1) << 30;
+    if (dx < lim && dx > -lim && dy < lim && dy > -lim && h < lim &&
+        h > -lim && a.x_ < lim && a.x_ > -lim) {
+        int64_t num = static_cast<int64_t>(a.x_) * dy + h * dx;
+        int64_t den = dy;
+        if (den < 0) {
+            num = -num;
+            den = -den;
+        }
+        const int64_t twice = 2 * num + den;
+        int64_t q = twice / (2 * den);
+        if (twice % (2 * den) != 0 && twice < 0) {
+            --q;
+        }
+        return q > MAX_INT32 ? MAX_INT32 : q < MIN_INT32 ? MIN_INT32 : static_cast<int>(q);
+    }
+    return nearestQuot(static_cast<__int128>(a.x_) * dy +
+                           static_cast<__int128>(h) * dx, dy);
 }
 
 void GeoBase::calcBBox(const GeoPoint& p0, const GeoPoint& p1, int* bbox)
@@ -172,25 +217,36 @@ cbool GeoBase::calcLineCross(const GeoPoint& p0, const GeoPoint& p1,
                              const GeoPoint& startV, const GeoPoint& endV,
                              GeoPoint& crossPoint)
 {
-    double a0, b0, c0, a1, b1, c1;
-    calcLineParam(p0, p1, a0, b0, c0);
-    calcLineParam(startV, endV, a1, b1, c1);
+    // p0 + t d = startV + w u with d the segment, u the edge; both
+    // parameters are n / den, exact in 128 bits for any ints
+    const int64_t dx = diff64(p1.x_, p0.x_);
+    const int64_t dy = diff64(p1.y_, p0.y_);
+    const int64_t ux = diff64(endV.x_, startV.x_);
+    const int64_t uy = diff64(endV.y_, startV.y_);
+    const int64_t wx = diff64(startV.x_, p0.x_);
+    const int64_t wy = diff64(startV.y_, p0.y_);
+    __int128 den = cross128(dx, dy, ux, uy);
 
-    if (a0 == a1 && b0 == b1) {
-        if (c0 != c1) {
+    if (den == 0) {
+        if (cross128(dx, dy, wx, wy) != 0) {
             return false;  // parallel and apart
         }
         crossPoint = startV;  // one line: the edge's start
-    } else {
-        crossPoint = calcLineCross(a0, b0, c0, a1, b1, c1);
+        return !(startV == endV) && withinSegment(startV, p0, p1);
     }
 
-    // an edge never reports its own end point
-    if (crossPoint == endV) {
-        return false;
+    __int128 tn = cross128(wx, wy, ux, uy);  // t = tn / den along p0-p1
+    __int128 wn = cross128(wx, wy, dx, dy);  // w = wn / den along the edge
+    if (den < 0) {
+        den = -den;
+        tn = -tn;
+        wn = -wn;
     }
-    return isPointOnLineSeg(p0, p1, crossPoint) &&
-           isPointOnLineSeg(startV, endV, crossPoint);
+    crossPoint.x_ = nearestQuot(static_cast<__int128>(p0.x_) * den +
+                                    static_cast<__int128>(dx) * tn, den);
+    crossPoint.y_ = nearestQuot(static_cast<__int128>(p0.y_) * den +
+                                    static_cast<__int128>(dy) * tn, den);
+    return tn >= 0 && tn <= den && wn >= 0 && wn < den;
 }
 
 void GeoBase::calcLineParam(const GeoPoint& startV, const GeoPoint& endV,
@@ -238,45 +294,17 @@ GeoPoint GeoBase::getPerpFoot(const GeoPoint& v, const GeoPoint& start,
         return GeoPoint(v.x_, start.y_);
     }
 
-    // y of the foot first, truncated; x from that y on the line
-    const double dy = static_cast<double>(diff64(end.y_, start.y_));
-    const double dx = static_cast<double>(diff64(end.x_, start.x_));
-    const double k = dy / dx;
-    const double num = v.x_ * k + v.y_ * (k * k) + start.y_ - start.x_ * k;
-    const int y = truncInt(num / (k * k + 1.0));
-    const double dyf = static_cast<double>(diff64(y, start.y_));
-    const int x = truncInt(dyf / k + start.x_);
-    return GeoPoint(x, y);
-}
-
-GeoPoint GeoBase::calcLineCross(double a0, double b0, double c0, double a1,
-                                double b1, double c1)
-{
-    if (a0 == 0.0) {  // first line horizontal
-        const int y = truncInt(-c0 / b0);
-        const int x = truncInt(((b1 * c0) / b0 - c1) / a1);
-        return GeoPoint(x, y);
-    }
-    if (a1 == 0.0) {  // second line horizontal
-        const int y = truncInt(-c1 / b1);
-        const int x = truncInt(((b0 * c1) / b1 - c0) / a0);
-        return GeoPoint(x, y);
-    }
-
-    // y first, truncated; x on the first line at that y
-    const int y = truncInt((a1 * c0 - a0 * c1) / (a0 * b1 - a1 * b0));
-    const double yd = y;
-    const int x = truncInt(-(yd * b0 + c0) / a0);
-    return GeoPoint(x, y);
-}
-
-cbool GeoBase::isPointOnLineSeg(const GeoPoint& p0, const GeoPoint& p1,
-                                const GeoPoint& p)
-{
-    if (p0.x_ == p1.x_) {
-        return between(p.y_, p0.y_, p1.y_);
-    }
-    return between(p.x_, p0.x_, p1.x_);
+    // start + u (v - start).u / u.u, each coordinate rounded to nearest
+    const int64_t ux = diff64(end.x_, start.x_);
+    const int64_t uy = diff64(end.y_, start.y_);
+    const __int128 uu = static_cast<__int128>(ux) * ux +
+                        static_cast<__int128>(uy) * uy;
+    const __int128 dot =
+        static_cast<__int128>(diff64(v.x_, start.x_)) * ux +
+        static_cast<__int128>(diff64(v.y_, start.y_)) * uy;
+    return GeoPoint(
+        nearestQuot(static_cast<__int128>(start.x_) * uu + ux * dot, uu),
+        nearestQuot(static_cast<__int128>(start.y_) * uu + uy * dot, uu));
 }
 
 __int128 GeoBase::twiceArea(const GeoPoint* v, uint32 n)

@@ -8,12 +8,16 @@
 //
 // Arithmetic: coordinate differences are exact, a product of two
 // differences is a 64-bit product, and a quotient of such a product a
-// 64-bit division truncated toward zero. Where a slope is needed the
-// primitives work in doubles, compare them exactly (no tolerance) and turn
-// a computed point back into integers by truncating y first and deriving x
-// from the truncated y; a value beyond the int range saturates. Results
-// that are themselves coordinates or differences are 32-bit and assume
-// coordinates closer than 2^31, which nothing here checks.
+// 64-bit division truncated toward zero. A crossing with a slanted line or
+// a perpendicular foot on one is computed exactly from the line's two
+// points (in 128-bit integers) and each coordinate is taken as the integer
+// nearest to the exact one, a half rounded up (toward +infinity in absolute
+// coordinates): one point, whichever way a segment is written. Line
+// equations in doubles remain for the comparison of segments' lines
+// (merge2LineSeg, isPointOnLine), which compares them exactly without
+// tolerance. Results that are themselves coordinates or differences are
+// 32-bit and assume coordinates closer than 2^31, which nothing here
+// checks; a rounded point beyond the int range saturates.
 //
 // A bounding box is four ints: min x, max x, min y, max y.
 // A line (a, b, c) stands for a*x + b*y + c = 0: a vertical line is
@@ -78,11 +82,6 @@ public:
 // Static line and segment primitives; GeoBase holds no data.
 class GeoBase {
 public:
-    // d truncated toward zero to int. A value beyond the int range
-    // saturates at the nearer limit, so a far-away crossing stays a
-    // far-away point instead of an undefined conversion; NaN gives 0.
-    static int truncInt(double d);
-
     // a - b as a 32-bit signed difference; wraps instead of overflowing when
     // the two lie 2^31 or more apart (the geometry keeps its coordinates
     // closer than that).
@@ -110,6 +109,17 @@ public:
             static_cast<int64_t>(diff32(p.y_, a.y_)) * diff32(p.y_, b.y_);
         return dot <= 0;
     }
+
+    // The integer nearest to num / den (den != 0, not checked); a half
+    // rounds up, toward +infinity, whatever the signs. A quotient beyond the
+    // int range saturates at the nearer limit. Exact for |num| < 2^125 and
+    // |den| < 2^125.
+    static int nearestQuot(__int128 num, __int128 den);
+
+    // The x at height y of the line through a and b (a.y != b.y, not
+    // checked): the exact value rounded by nearestQuot, so (a, b) and
+    // (b, a) give one x. Exact for any ints; a vertical line gives a.x.
+    static int nearestXAtY(const GeoPoint& a, const GeoPoint& b, int y);
 
     // Twice the signed area of the closed outline v[0 .. n-1], positive
     // counterclockwise; exact in 128 bits. 0 for fewer than three points.
@@ -153,13 +163,16 @@ public:
     static cbool merge2LineSeg(GeoPoint& p00, GeoPoint& p01,
                                const GeoPoint& p10, const GeoPoint& p11);
 
-    // Crossing of the segment p0-p1 with the edge startV-endV. Parallel
-    // lines with different c: false, crossPoint unchanged. Lines with equal
-    // (a, b, c) are taken as one and cross at startV. Otherwise the crossing
-    // of the two lines, y truncated first and x taken on the first line at
-    // that y. False when the crossing equals endV (an edge never reports its
-    // own end) or lies outside either segment's extent along one axis;
-    // crossPoint is written in every case but the parallel one.
+    // Crossing of the segment p0-p1 with the edge startV-endV, decided
+    // exactly in integers for any ints. Parallel lines apart: false,
+    // crossPoint unchanged. One line (exactly collinear; a segment of one
+    // point counts as lying on any line through it): crossPoint = startV,
+    // true when startV lies within p0-p1 and differs from endV. Otherwise
+    // crossPoint is the exact crossing of the two lines, each coordinate
+    // rounded by nearestQuot (the same point whichever way either segment
+    // is written), and the result is true when the exact crossing lies on
+    // p0-p1, ends included, and on the edge short of endV: an edge reports
+    // its start and never its own end.
     static cbool calcLineCross(const GeoPoint& p0, const GeoPoint& p1,
                                const GeoPoint& startV, const GeoPoint& endV,
                                GeoPoint& crossPoint);
@@ -172,7 +185,8 @@ public:
 
     // Manhattan distance from p to its perpendicular foot on the line
     // through p0 and p1: exact for horizontal and vertical lines, to the
-    // truncated foot otherwise. p0 and p1 must differ.
+    // foot rounded to the nearest integers (nearestQuot) otherwise, the same
+    // for (p0, p1) and (p1, p0). p0 and p1 must differ.
     static uint32 getPointLineDist(const GeoPoint& p, const GeoPoint& p0,
                                    const GeoPoint& p1);
 
@@ -184,19 +198,10 @@ public:
 
 private:
     // Foot of the perpendicular from v on the line start-end; for a
-    // slanted line y is truncated first and x derived from it. start and
-    // end must differ.
+    // slanted line the exact foot with each coordinate rounded by
+    // nearestQuot. start and end must differ.
     static GeoPoint getPerpFoot(const GeoPoint& v, const GeoPoint& start,
                                 const GeoPoint& end);
-
-    // Crossing of two lines that are not parallel, y truncated first.
-    static GeoPoint calcLineCross(double a0, double b0, double c0,
-                                  double a1, double b1, double c1);
-
-    // Whether p lies within the extent of p0-p1 along y (vertical segment)
-    // or x (any other); ends count as within; collinearity is not tested.
-    static cbool isPointOnLineSeg(const GeoPoint& p0, const GeoPoint& p1,
-                                  const GeoPoint& p);
 };
 
 #endif

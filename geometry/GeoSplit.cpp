@@ -4,33 +4,16 @@
 // that receives points travels with the walk, and an edge that crosses a
 // band boundary adds its crossing to the bands on both sides, so the pieces
 // of one polygon in one band join into one outline along the boundary
-// lines. A port is cut into one piece per band. Cut abscissae come from the
-// edge's start in walk order (a port's lower end), the product with the
-// slope truncated toward zero.
+// lines. A port is cut into one piece per band. A cut abscissa is the x of
+// the edge's (the port's) exact line at the boundary, rounded to the
+// nearest integer (GeoBase::nearestXAtY), so an edge is cut at the same
+// point whichever way it is written.
 //
 // Workspace: none; the destination zones keep their storage.
 #include "geometry/GeoSplit.h"
 
 #include <cassert>
 #include <cstdint>
-
-namespace {
-
-// a - b, exact for any two ints.
-inline int64_t diff64(int a, int b)
-{
-    return static_cast<int64_t>(a) - static_cast<int64_t>(b);
-}
-
-// The abscissa at height y on the line from p with the given slope (dx per
-// dy): the product truncated toward zero, then p.x added as an integer.
-inline int cutX(const GeoPoint& p, int y, double slope)
-{
-    return static_cast<int>(static_cast<double>(diff64(y, p.y_)) * slope) +
-           p.x_;
-}
-
-}  // namespace
 
 void GeoSplit::setDest(GeoZone* dest, int dy)
 {
@@ -193,11 +176,9 @@ void GeoSplit::divide(const GeoPoint*& p0, const GeoPoint*& p1,
 
     if (s.y_ < e.y_) {
         // rising: cut at every band top below the end
-        const double slope = static_cast<double>(diff64(e.x_, s.x_)) /
-                             static_cast<double>(diff64(e.y_, s.y_));
         while (dest->y1_ < e.y_) {
             const int y = dest->y1_;
-            const int x = cutX(s, y, slope);
+            const int x = GeoBase::nearestXAtY(s, e, y);
             dest->addPoint(y, x);
             ++dest;
             assert(dest < endDest_ && "edge rises above the last band");
@@ -205,11 +186,9 @@ void GeoSplit::divide(const GeoPoint*& p0, const GeoPoint*& p1,
         }
     } else if (s.y_ > e.y_) {
         // falling: cut at every band bottom above the end
-        const double slope = static_cast<double>(diff64(e.x_, s.x_)) /
-                             static_cast<double>(diff64(e.y_, s.y_));
         while (dest->y0_ > e.y_) {
             const int y = dest->y0_;
-            const int x = cutX(s, y, slope);
+            const int x = GeoBase::nearestXAtY(s, e, y);
             dest->addPoint(y, x);
             assert(dest > dest_ && "edge falls below the first band");
             --dest;
@@ -227,10 +206,10 @@ void GeoSplit::splitPort(const GeoPort& port)
     const GeoPoint& q0 = port.p1_.y_ < port.p0_.y_ ? port.p1_ : port.p0_;
     const GeoPoint& q1 = port.p1_.y_ < port.p0_.y_ ? port.p0_ : port.p1_;
 
-    // a fitted port end may lie outside the zone's bounds: its crossing is
-    // truncated in y and its x derived from that y, which moves it along a
-    // flat port by up to the port's slope; what lies beyond the bands
-    // touches no conductor and is left out
+    // a fitted port end may lie outside the zone's bounds (a crossing
+    // rounded to the nearest integers lies up to half a unit off the
+    // outline); what lies beyond the bands touches no conductor and is left
+    // out
     const int bottom = dest_->y0_;
     const int top = endDest_[-1].y1_;
     if (q1.y_ < bottom || q0.y_ > top) {
@@ -253,15 +232,13 @@ void GeoSplit::splitPort(const GeoPort& port)
         return;
     }
 
-    // one piece per band, every cut taken from the lower end; a part below
-    // the first band starts at its bottom, a part above the last band ends
-    // at its top
-    const double slope = static_cast<double>(diff64(q1.x_, q0.x_)) /
-                         static_cast<double>(diff64(q1.y_, q0.y_));
-    GeoPoint s = q0.y_ < bottom ? GeoPoint(cutX(q0, bottom, slope), bottom) : q0;
+    // one piece per band, every cut taken on the port's own line; a part
+    // below the first band starts at its bottom, a part above the last band
+    // ends at its top
+    GeoPoint s = q0.y_ < bottom ? GeoPoint(portCutX(q0, q1, bottom), bottom) : q0;
     while (band->y1_ < q1.y_) {
         const int y = band->y1_;
-        const int x = cutX(q0, y, slope);
+        const int x = portCutX(q0, q1, y);
         piece.p0_ = GeoPoint(s.y_, s.x_);
         piece.p1_ = GeoPoint(y, x);
         band->addPort(piece);
@@ -280,6 +257,32 @@ void GeoSplit::splitPort(const GeoPort& port)
         piece.p0_ = piece.p1_;
         band[1].addPort(piece);
     }
+}
+
+int GeoSplit::portCutX(const GeoPoint& q0, const GeoPoint& q1, int y) const
+{
+    const int x = GeoBase::nearestXAtY(q0, q1, y);
+    const int lo = src_->x0_;
+    const int hi = src_->x1_;
+    if ((x != lo && x != hi) || static_cast<int64_t>(hi) - lo < 2) {
+        return x;
+    }
+
+    // the sign of the exact x minus x: (q0.x - x) dy + (y - q0.y) dx over dy
+    const int64_t dx = static_cast<int64_t>(q1.x_) - q0.x_;
+    const int64_t dy = static_cast<int64_t>(q1.y_) - q0.y_;
+    __int128 num = static_cast<__int128>(static_cast<int64_t>(q0.x_) - x) * dy +
+                   static_cast<__int128>(static_cast<int64_t>(y) - q0.y_) * dx;
+    if (dy < 0) {
+        num = -num;
+    }
+    if (x == hi && num < 0) {
+        return hi - 1;  // rounded up onto the upper bound from inside
+    }
+    if (x == lo && num > 0) {
+        return lo + 1;  // rounded down onto the lower bound from inside
+    }
+    return x;
 }
 
 void GeoSplit::findSplit(BsVector<int>& y)

@@ -64,8 +64,9 @@ public:
 
     // Adds to y (kept ascending, distinct; not emptied first) the heights
     // at which the source's first port crosses polygon edges away from
-    // their start vertices, leaving out the source's y0_ and y1_. The
-    // source must hold a port (not checked).
+    // their start vertices (the y of the integer point nearest to the exact
+    // crossing, GeoBase::calcLineCross), leaving out the source's y0_ and
+    // y1_. The source must hold a port (not checked).
     void calcPortCross(BsVector<int>& y);
 
 private:
@@ -84,6 +85,12 @@ private:
     void divide(const GeoPoint*& p0, const GeoPoint*& p1, GeoZone*& dest);
     // Cuts one source port into pieces, one per band it passes.
     void splitPort(const GeoPort& port);
+    // The x at height y of the port's line q0-q1 (q0.y != q1.y), rounded to
+    // the nearest integer (GeoBase::nearestXAtY), except that an exact x
+    // strictly between the source's x0_ and x1_ never rounds onto one of
+    // them: such a piece would lie on the boundary of the cells the next
+    // cut makes, which only the cells on one side of it would see.
+    int portCutX(const GeoPoint& q0, const GeoPoint& q1, int y) const;
     // The crossing of the first port with the edge from point pId0 to point
     // pId1 of the source, added to y when it counts.
     void calcPortCross(unsigned int pId0, unsigned int pId1,

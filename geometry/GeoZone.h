@@ -117,6 +117,8 @@ public:
     // two of them being inside), and appends one effective length per port.
     // A port drawn across the outline (crossesOutline, with an even number
     // of crossings) is cut to its outermost crossings with the outlines
+    // (each the integer point nearest to the exact crossing, GeoBase::
+    // calcLineCross; a slanted port's crossings ordered along its line)
     // and measured from each end to the edge the other end lies on. Every
     // other port is fitted along its line (fitAlongLine): it keeps its ends
     // when it lies wholly in the conductor, inside or along the outline;

@@ -356,15 +356,51 @@ inline int sign64(int64_t v)
     return (v > 0) - (v < 0);
 }
 
-// The integer nearest to num / den (den > 0); halves round up.
-inline int nearestQuot(__int128 num, __int128 den)
+// Whether p lies exactly on the line through a and b (a != b).
+inline bool onLine(const GeoPoint& a, const GeoPoint& b, const GeoPoint& p)
 {
-    const __int128 twice = 2 * num + den;
-    __int128 q = twice / (2 * den);
-    if (twice % (2 * den) != 0 && twice < 0) {
-        --q; // the quotient truncates toward zero; take the floor
+    return GeoBase::cross64(static_cast<int64_t>(b.x_) - a.x_, static_cast<int64_t>(b.y_) - a.y_,
+                            static_cast<int64_t>(p.x_) - a.x_, static_cast<int64_t>(p.y_) - a.y_) == 0;
+}
+
+// Whether p comes before q in x, then in y.
+inline bool lexBefore(const GeoPoint& p, const GeoPoint& q)
+{
+    return p.x_ != q.x_ ? p.x_ < q.x_ : p.y_ < q.y_;
+}
+
+// o[0 .. n-1] = the indices of the crossings c[] of a slanted port in
+// ascending x, the crossings of one x in the order of the port's line
+// (ascending y on a rising line, descending on a falling one), equal
+// points by their edges (e[2i], e[2i+1] is the edge of c[i]), each taken
+// from its lower end in x, then y: an order that does not depend on the
+// order or the sense in which the outlines were walked, unlike
+// GeoBase::sortPoints' choice of key.
+void orderAlong(const GeoPort& port, const BsVector<GeoPoint>& c,
+                const BsVector<GeoPoint>& e, vuint32* o)
+{
+    const bool rising = (port.p1_.x_ > port.p0_.x_) == (port.p1_.y_ > port.p0_.y_);
+    const uint32 n = c.size();
+    for (vuint32 i = 0; i < n; ++i) {
+        o[i] = i;
     }
-    return static_cast<int>(q);
+    std::stable_sort(o, o + n, [&c, &e, rising](vuint32 i, vuint32 j) {
+        const GeoPoint& a = c[i];
+        const GeoPoint& b = c[j];
+        if (a.x_ != b.x_) {
+            return a.x_ < b.x_;
+        }
+        if (a.y_ != b.y_) {
+            return rising ? a.y_ < b.y_ : a.y_ > b.y_;
+        }
+        const bool si = lexBefore(e[2 * i + 1], e[2 * i]);
+        const bool sj = lexBefore(e[2 * j + 1], e[2 * j]);
+        const GeoPoint& i0 = e[2 * i + (si ? 1 : 0)];
+        const GeoPoint& i1 = e[2 * i + (si ? 0 : 1)];
+        const GeoPoint& j0 = e[2 * j + (sj ? 1 : 0)];
+        const GeoPoint& j1 = e[2 * j + (sj ? 0 : 1)];
+        return !(i0 == j0) ? lexBefore(i0, j0) : lexBefore(i1, j1);
+    });
 }
 
 // Whether place e lies on the segment of the port, ends included.
@@ -508,9 +544,9 @@ bool GeoZone::scanLine(const GeoPort& port, LineScan& s) const
                         den = -den;
                     }
                     const GeoPoint c(
-                        nearestQuot(static_cast<__int128>(a.x_) * den +
+                        GeoBase::nearestQuot(static_cast<__int128>(a.x_) * den +
                                         static_cast<__int128>(dx) * num, den),
-                        nearestQuot(static_cast<__int128>(a.y_) * den +
+                        GeoBase::nearestQuot(static_cast<__int128>(a.y_) * den +
                                         static_cast<__int128>(dy) * num, den));
                     s.cross.append() = {num, den, c};
                 }
@@ -589,7 +625,7 @@ void GeoZone::cutPort()
                 edges.append() = vs;
                 // an edge along the port gives way to the edge arriving at
                 // its start, which crosses the port's line
-                if (c == vs && GeoBase::isPointOnLine(port.p0_, port.p1_, ve)) {
+                if (c == vs && onLine(port.p0_, port.p1_, ve)) {
                     edges.append() = v[i > 0 ? i - 1 : n - 1];
                 } else {
                     edges.append() = ve;
@@ -615,7 +651,11 @@ void GeoZone::cutPort()
         } else {
             BsVector<unsigned int> order(nc);
             vuint32* o = order.append(nc);
-            GeoBase::sortPoints(crosses.getData(), o, nc);
+            if (port.isSlant()) {
+                orderAlong(port, crosses, edges, o);
+            } else {
+                GeoBase::sortPoints(crosses.getData(), o, nc);
+            }
             uint32 f = o[0];
             uint32 l = o[nc - 1];
             const GeoPoint first = crosses[f];

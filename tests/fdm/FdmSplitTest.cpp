@@ -291,10 +291,14 @@ TEST(FdmSplit, PortWeightsOfAHoleCrossedByThePort)
     // the two weights of each side keep the ratio of the corner distances
     EXPECT_NEAR(eps[0] * 50.0, eps[2] * 60.0, 1e-9);
     EXPECT_NEAR(eps[1] * 50.0, eps[3] * 40.0, 1e-9);
-    // areas: left of the port = 5500 - part of the hole left of it
+    // areas: left of the port = 5500 - part of the hole left of it. The
+    // port crosses the hole's slanted edges at y = 35.4 and 63.5; the cells
+    // are cut at the nearest heights, 35 and 63, where the edges pass
+    // through (52.5, 35) and (57.5, 63), cut at the nearest points (53, 35)
+    // and (58, 63): each cut widens the hole by a triangle of area 5
     double left = eps[0] * 50.0 * 55.0;
     double right = eps[1] * 50.0 * 45.0;
-    EXPECT_NEAR(10000.0 - 1000.0, left + right, 1e-6);
+    EXPECT_NEAR(10000.0 - 1000.0 - 2 * 5.0, left + right, 1e-6);
     EXPECT_LT(left, 5500.0);
     EXPECT_LT(right, 4500.0);
 }

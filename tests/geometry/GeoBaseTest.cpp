@@ -104,14 +104,19 @@ TEST(GeoBase, LineParamKeepsTheRoundingOfEachSegmentsOwnStart)
     EXPECT_EQ(std::ldexp(1.0, -47), c1);
 }
 
-TEST(GeoBase, LineCrossTruncatesYFirstAndTakesXOnTheFirstLine)
+TEST(GeoBase, LineCrossIsTheNearestPointWhicheverWayTheSegmentsRun)
 {
-    // the exact crossing is (5, 2.5): y truncates to 2, x follows on the
-    // segment's own line at y = 2
-    GeoPoint c(-1, -1);
-    EXPECT_TRUE(GeoBase::calcLineCross(GeoPoint(0, 0), GeoPoint(10, 5),
-                                       GeoPoint(0, 5), GeoPoint(10, 0), c));
-    EXPECT_EQ(GeoPoint(4, 2), c);
+    // the exact crossing is (5, 2.5): the half rounds up, and every
+    // direction of the segment and of the edge gives that one point
+    const GeoPoint a(0, 0), b(10, 5), s(0, 5), e(10, 0);
+    const GeoPoint segs[4][2] = {{a, b}, {b, a}, {a, b}, {b, a}};
+    const GeoPoint edges[4][2] = {{s, e}, {s, e}, {e, s}, {e, s}};
+    for (int k = 0; k < 4; ++k) {
+        GeoPoint c(-1, -1);
+        EXPECT_TRUE(GeoBase::calcLineCross(segs[k][0], segs[k][1], edges[k][0],
+                                           edges[k][1], c)) << k;
+        EXPECT_EQ(GeoPoint(5, 3), c) << k;
+    }
 }
 
 TEST(GeoBase, LineCrossCases)
@@ -139,8 +144,20 @@ TEST(GeoBase, LineCrossCases)
         {{3, -5}, {3, 5}, {0, 0}, {10, 0}, true, {3, 0}},
         // a slanted edge across a horizontal segment (second line slanted)
         {{0, 4}, {10, 4}, {0, 0}, {8, 10}, true, {3, 4}},
-        // truncation toward zero on negative coordinates: exact (-5, -2.5)
-        {{0, 0}, {-10, -5}, {0, -5}, {-10, 0}, true, {-4, -2}},
+        // a half rounds up also on negative coordinates: exact (-5, -2.5)
+        {{0, 0}, {-10, -5}, {0, -5}, {-10, 0}, true, {-5, -2}},
+        // a shallow segment: the exact crossing (1000/3, 1.33), not a
+        // truncated y with x derived from it (which gives 0)
+        {{-500, 0}, {1500, 4}, {1000 / 3, -5}, {1000 / 3, 10}, true, {333, 2}},
+        // the exact crossing lies on the edge short of its end, but rounds
+        // onto it: reported
+        {{0, 0}, {10, 1}, {4, -10}, {5, 1}, true, {5, 0}},
+        // an exact crossing at the edge's end is never reported
+        {{0, 0}, {10, 2}, {3, -4}, {5, 1}, false, {5, 1}},
+        // slanted and collinear, found exactly (the line equations in
+        // doubles differ in c)
+        {{0, 0}, {27, 63}, {30, 70}, {33, 77}, false, {30, 70}},
+        {{0, 0}, {30, 70}, {27, 63}, {30, 70}, true, {27, 63}},
     };
     for (const Case& k : cases) {
         GeoPoint c = unset;
@@ -365,5 +382,114 @@ TEST(GeoBase, MergeCases)
             << k.p00.x << "," << k.p00.y << " " << k.p10.x << "," << k.p10.y;
         EXPECT_EQ(gp(k.r0), p00) << k.p00.x << "," << k.p00.y;
         EXPECT_EQ(gp(k.r1), p01) << k.p00.x << "," << k.p00.y;
+    }
+}
+
+TEST(GeoBase, NearestQuotRoundsHalvesUpWhateverTheSigns)
+{
+    const __int128 big = static_cast<__int128>(1) << 100;
+    struct Case {
+        __int128 num, den;
+        int want;
+    } cases[] = {
+        {5, 2, 3},   {-5, 2, -2}, {5, -2, -2}, {-5, -2, 3},   // exact halves
+        {7, 3, 2},   {-7, 3, -2}, {8, 3, 3},   {-8, 3, -3},   // thirds
+        {0, 5, 0},   {6, 3, 2},   {-6, 3, -2},                 // whole
+        // the largest half below the int limit, and one beyond it
+        {2 * static_cast<__int128>(MAX_INT32) - 1, 2, MAX_INT32},
+        {2 * static_cast<__int128>(MAX_INT32) + 1, 2, MAX_INT32},
+        {2 * static_cast<__int128>(MIN_INT32) - 1, 2, MIN_INT32},
+        // far beyond the int range: saturated
+        {big, 3, MAX_INT32}, {-big, 3, MIN_INT32},
+        // a quotient of 128-bit products just off a half
+        {big + 1, 2 * (big >> 30), 1 << 29}, {big - 1, 2 * (big >> 30), 1 << 29},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.want, GeoBase::nearestQuot(k.num, k.den))
+            << static_cast<double>(k.num) << " / " << static_cast<double>(k.den);
+    }
+}
+
+TEST(GeoBase, NearestXAtYIsOnePointFromEitherEnd)
+{
+    const int M = 1 << 30;
+    struct Case {
+        Pt a, b;
+        int y;
+        int want;
+    } cases[] = {
+        {{0, 0}, {1, 2}, 1, 1},                   // 0.5 rounds up
+        {{0, 0}, {-1, 2}, 1, 0},                  // -0.5 rounds up too
+        {{0, 0}, {1000, 3}, 1, 333},              // 333.3
+        {{0, 0}, {1000, 3}, 2, 667},              // 666.7, not 666
+        {{5, -7}, {5, 9}, 3, 5},                  // vertical
+        // around 2^30, where the 64-bit path ends: one end within it, the
+        // other beyond it
+        {{M - 1, 0}, {M, 2}, 1, M},               // M - 0.5
+        {{M - 2, 0}, {M - 1, 2}, 1, M - 1},       // both ends within
+        {{-M, 0}, {-M - 1, 2}, 1, -M},            // -M - 0.5
+        {{0, -M}, {3, M}, 0, 2},                  // 1.5, a rise of 2^31
+        // the whole int range: only the 128-bit path holds it
+        {{MIN_INT32, MIN_INT32}, {MAX_INT32, MAX_INT32}, 12345, 12345},
+        {{MIN_INT32, MAX_INT32}, {MAX_INT32, MIN_INT32}, 0, -1}, // x + y = -1
+        {{MIN_INT32, 0}, {MAX_INT32, 2}, 1, 0},                  // -0.5
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.want, GeoBase::nearestXAtY(gp(k.a), gp(k.b), k.y))
+            << k.a.x << "," << k.a.y << " " << k.b.x << "," << k.b.y << " at " << k.y;
+        EXPECT_EQ(k.want, GeoBase::nearestXAtY(gp(k.b), gp(k.a), k.y))
+            << k.b.x << "," << k.b.y << " " << k.a.x << "," << k.a.y << " at " << k.y;
+    }
+}
+
+TEST(GeoBase, LineCrossNearTheIntLimitsIsExactFromEveryDirection)
+{
+    // exact crossings computed independently in rational arithmetic; each
+    // lies within 1e-8 of a half, where a crossing in doubles could round
+    // either way
+    const int M = 1 << 30;
+    struct Case {
+        Pt a, b, s, e;
+        Pt want;  // nearest to the exact crossing
+    } cases[] = {
+        // (-0.99999999953, -0.49999999907)
+        {{-M, -M + 1}, {M, M}, {-M, M}, {M, -M - 3}, {-1, 0}},
+        // (0.75000000343, -2.75000000553)
+        {{M - 3, -M}, {-M, M - 1}, {-M + 7, -M}, {M, M}, {1, -3}},
+        // (-0.24999999997, -0.75000000003)
+        {{MAX_INT32, MIN_INT32}, {MIN_INT32, MAX_INT32}, {MIN_INT32, MIN_INT32},
+         {MAX_INT32, MAX_INT32 - 1}, {0, -1}},
+    };
+    for (const Case& k : cases) {
+        const GeoPoint seg[2][2] = {{gp(k.a), gp(k.b)}, {gp(k.b), gp(k.a)}};
+        const GeoPoint edge[2][2] = {{gp(k.s), gp(k.e)}, {gp(k.e), gp(k.s)}};
+        for (int i = 0; i < 2; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                GeoPoint c(77, 77);
+                EXPECT_TRUE(GeoBase::calcLineCross(seg[i][0], seg[i][1], edge[j][0],
+                                                   edge[j][1], c)) << i << j;
+                EXPECT_EQ(gp(k.want), c) << i << j << " got " << c.x_ << "," << c.y_;
+            }
+        }
+    }
+}
+
+TEST(GeoBase, PointLineDistIsTheSameForEitherDirectionOfTheLine)
+{
+    struct Case {
+        Pt p, a, b;
+        uint32 dist;
+    } cases[] = {
+        // exact foot (2.4, 1.2), nearest (2, 1)
+        {{1, 4}, {0, 0}, {4, 2}, 4},
+        // exact foot (499.5, 500.5) on a line of slope -1: both halves
+        // round up, (500, 501)
+        {{0, 1}, {1000, 0}, {0, 1000}, 1000},
+        // a shallow line: exact foot (50.0, 0.1), nearest (50, 0)
+        {{50, 5}, {0, 0}, {1000, 2}, 5},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.dist, GeoBase::getPointLineDist(gp(k.p), gp(k.a), gp(k.b)));
+        EXPECT_EQ(k.dist, GeoBase::getPointLineDist(gp(k.p), gp(k.b), gp(k.a)));
     }
 }

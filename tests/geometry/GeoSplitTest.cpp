@@ -414,9 +414,9 @@ TEST(GeoSplit, SlantedPortStartingOnABoundaryLeavesAZeroPieceBelow)
     ASSERT_EQ(1u, band[1].getNumPort());
     ASSERT_EQ(1u, band[2].getNumPort());
     expectPort(band[0].getPort0(), {10, 0}, {10, 0}, 1);
-    // 10 * (10 / 15) = 6.67 truncates to 6
-    expectPort(band[1].getPort0(), {10, 0}, {20, 6}, 1);
-    expectPort(band[2].getPort0(), {20, 6}, {25, 10}, 1);
+    // 10 * (10 / 15) = 6.67 rounds to 7
+    expectPort(band[1].getPort0(), {10, 0}, {20, 7}, 1);
+    expectPort(band[2].getPort0(), {20, 7}, {25, 10}, 1);
 }
 
 TEST(GeoSplit, SlantedPortEndingOnABoundaryLeavesAZeroPieceAbove)
@@ -433,19 +433,56 @@ TEST(GeoSplit, SlantedPortEndingOnABoundaryLeavesAZeroPieceAbove)
     expectPort(band[1].getPort0(), {10, 9}, {10, 9}, 1);
 }
 
-TEST(GeoSplit, PortCutTruncatesTowardZeroFromItsLowerEnd)
+TEST(GeoSplit, PortCutIsTheNearestPointWhicheverEndComesFirst)
 {
-    // crosses y = 10 at x = 10 - 6.67: truncated toward zero to 4, not 3
+    // crosses y = 10 at x = 10 - 6.67 = 3.33: the nearest integer is 3 (a
+    // cut truncated from the lower end (10, 0) would give 4)
+    const Pt a = {0, 15};
+    const Pt b = {10, 0};
+    const Pt ends[2][2] = {{a, b}, {b, a}};
+    for (const auto& e : ends) {
+        GeoZone src;
+        setBound(src, 0, 10, 0, 20);
+        addPort(src, e[0], e[1], 1);
+        GeoZone band[2];
+        GeoSplit s;
+        cut(s, src, band, 10);
+        ASSERT_EQ(1u, band[0].getNumPort());
+        ASSERT_EQ(1u, band[1].getNumPort());
+        expectPort(band[0].getPort0(), {0, 10}, {10, 3}, 1);
+        expectPort(band[1].getPort0(), {10, 3}, {15, 0}, 1);
+    }
+}
+
+TEST(GeoSplit, PortCutRoundsOntoASideOnlyWhenItLiesThere)
+{
+    // a flat port from (0, 9) to (30, 10) in a source whose x runs from 0 to
+    // 10: at y = 10 and 20 its exact x is 9.33 and 9.67. 9.67 would round
+    // onto the side x = 10, where the next cut would put the piece on the
+    // boundary of cells that only the cells on one side see; it stays at 9.
+    // The end (30, 10) lies on the side and stays there.
     GeoZone src;
-    setBound(src, 0, 10, 0, 20);
-    addPort(src, {0, 15}, {10, 0}, 1);
-    GeoZone band[2];
+    setBound(src, 0, 10, 0, 30);
+    addPort(src, {9, 0}, {10, 30}, 1);
+    GeoZone band[3];
     GeoSplit s;
     cut(s, src, band, 10);
     ASSERT_EQ(1u, band[0].getNumPort());
     ASSERT_EQ(1u, band[1].getNumPort());
-    expectPort(band[0].getPort0(), {0, 10}, {10, 4}, 1);
-    expectPort(band[1].getPort0(), {10, 4}, {15, 0}, 1);
+    ASSERT_EQ(1u, band[2].getNumPort());
+    expectPort(band[0].getPort0(), {0, 9}, {10, 9}, 1);
+    expectPort(band[1].getPort0(), {10, 9}, {20, 9}, 1);
+    expectPort(band[2].getPort0(), {20, 9}, {30, 10}, 1);
+
+    // the same at the lower side: from (1, 0) to (0, 30), exact 0.67 and
+    // 0.33 at y = 10 and 20; 0.33 stays at 1
+    GeoZone low;
+    setBound(low, 0, 10, 0, 30);
+    addPort(low, {1, 0}, {0, 30}, 1);
+    cut(s, low, band, 10);
+    expectPort(band[0].getPort0(), {0, 1}, {10, 1}, 1);
+    expectPort(band[1].getPort0(), {10, 1}, {20, 1}, 1);
+    expectPort(band[2].getPort0(), {20, 1}, {30, 0}, 1);
 }
 
 TEST(GeoSplit, FindSplitListsInnerVertexHeightsIncludingPointsInNoPolygon)
@@ -618,12 +655,13 @@ TEST(GeoSplit, PortBeyondTheBandsIsClippedToThem)
          {true, {2, 0}, {5, 0}}, {true, {5, 0}, {10, 0}}},
         {"lies above the last band", {0, 12}, {5, 12}, {false, {}, {}}, {false, {}, {}}},
         {"lies below the first band", {0, -8}, {3, -2}, {false, {}, {}}, {false, {}, {}}},
-        // cut at the first band's bottom from the lower end: trunc(5 * 2) - 10
+        // cut at the first band's bottom on the port's line
         {"starts below the first band", {-10, -5}, {10, 5},
          {true, {0, 0}, {5, 10}}, {true, {5, 10}, {5, 10}}},
         // a flat port through both bands and beyond them: cuts at 0, 5, 10
+        // where its exact x is -1, 2.33 and 5.67
         {"runs through both bands", {7, 12}, {-3, -3},
-         {true, {0, -1}, {5, 2}}, {true, {5, 2}, {10, 5}}},
+         {true, {0, -1}, {5, 2}}, {true, {5, 2}, {10, 6}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -499,9 +499,36 @@ TEST(GeoZonePort, EffectiveLengthIsTheShorterWidthToTheOppositeEdge)
     z.cutPort();
     EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit());
     EXPECT_EQ((std::vector<int>{50, 0, 50, 15}), ends(z.getPort0()));
-    // from (50,15) down to the bottom edge: 15; from (50,0) to the
-    // truncated foot (40,14) on the slanted edge: 24
+    // from (50,15) down to the bottom edge: 15; from (50,0) to the foot
+    // (48.5, 14.9) on the slanted edge, nearest (49,15): 16
     EXPECT_EQ(15u, z.getMinPortLen(0));
+}
+
+TEST(GeoZonePort, ShallowPortAcrossIsCutAtTheNearestPointsInEitherSense)
+{
+    // the port rises 1 in 1000: it crosses the sides x = 0 and x = 1000 at
+    // y = 100.5 and 101.5, which round up to 101 and 102; y truncated first
+    // and x derived from it would put an end 500 units off the square
+    const Points square = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    for (int sense = 0; sense < 2; ++sense) {
+        for (int start = 0; start < 4; ++start) {
+            Points pts = square;
+            if (sense == 1) {
+                std::reverse(pts.begin(), pts.end());
+            }
+            std::rotate(pts.begin(), pts.begin() + start, pts.end());
+            for (int dir = 0; dir < 2; ++dir) {
+                GeoZone z;
+                addPoly(z, pts);
+                z.addPort(dir == 0 ? makePort(-500, 100, 1500, 102) : makePort(1500, 102, -500, 100));
+                z.cutPort();
+                EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit());
+                EXPECT_EQ((std::vector<int>{0, 101, 1000, 102}), ends(z.getPort0()))
+                    << sense << start << dir;
+                EXPECT_EQ(1000u, z.getMinPortLen(0));
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
