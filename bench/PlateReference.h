@@ -47,7 +47,8 @@ class PlateReference {
 public:
     // Whether q[0..3] is a strictly convex quadrilateral, in either sense:
     // every turn has the same sign and none is zero (no three corners on
-    // one line, no corner repeated). Exact for integer corners within 2^26.
+    // one line, no corner repeated). Exact for integer corners whose
+    // differences stay below 2^26.
     static bool isConvex(const PlatePoint* q)
     {
         int sign = 0;
