@@ -833,12 +833,16 @@ TEST_F(MainExtractTest, SlantedSegmentsOfOnePortRecordJoinWhicheverWayTheyAreWri
     // along a slanted side: written as one segment or as two, either way round
     const std::string slant = "M1 (0,0)(1000,0)(1900,3900)(900,3900)\n";
     const std::string right = "PORT M1 (1000,0)(1900,3900)\n";
-    for (const char* left : {"M1 (0,0)(900,3900)", "M1 (0,0)(300,1300) M1 (300,1300)(900,3900)",
+    const TarvexResult whole = run(tech, slant + "PORT M1 (0,0)(900,3900)\n" + right);
+    ASSERT_EQ(0, whole.status) << whole.out;
+    // a finite-element solution of the same plate gives 0.0245146
+    EXPECT_NEAR(0.0245146, std::stod(whole.out.substr(4)), 0.0245146 * 1e-3) << whole.out;
+    for (const char* left : {"M1 (0,0)(300,1300) M1 (300,1300)(900,3900)",
                              "M1 (0,0)(300,1300) M1 (900,3900)(300,1300)",
                              "M1 (900,3900)(300,1300) M1 (300,1300)(0,0)",
                              "M1 (0,0)(600,2600) M1 (900,3900)(300,1300)"}) {
         const TarvexResult r = run(tech, slant + "PORT " + left + "\n" + right);
-        EXPECT_EQ("res=0.0246121\n", r.out) << left;
+        EXPECT_EQ(whole.out, r.out) << left;
         EXPECT_EQ(0, r.status) << left;
     }
 }
