@@ -10,7 +10,7 @@
 #       from the table below, default all of them)
 #
 # Run it once per binary to compare two builds side by side, e.g.
-#   bench/shapes.sh /work/old/build/tarvex "comb spiral"
+#   bench/shapes.sh ../old/build/tarvex "comb spiral"
 #
 # Rows (a zone is 1600 on a side: pitch 100, 16 cells per zone side, on
 # the tech below; "pieces" runs at the default 32 cells per side):

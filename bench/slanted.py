@@ -25,8 +25,9 @@ that must keep their bits: runs hexconductance binaries on them and compares.
       reference (min_width 12): the relative error of the new binary, of
       the old one as drawn and of the old one in the other sense
 
-BIN is a hexconductance binary (default build/hexconductance of this tree,
-and /work/old/build/hexconductance for --old).
+BIN is a hexconductance binary: --new defaults to build/hexconductance of
+this tree; --old, a build of an earlier commit to compare with, must be
+given for every mode but senses.
 """
 import argparse
 import math
@@ -481,13 +482,15 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("mode", choices=["rows", "senses", "axis", "refine", "converge"])
     ap.add_argument("--new", default=os.path.join(ROOT, "build", "hexconductance"))
-    ap.add_argument("--old", default="/work/old/build/hexconductance")
+    ap.add_argument("--old", default=None)
     ap.add_argument("--count", type=int, default=200)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--width", type=int, default=100)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("-v", "--verbose", action="store_true")
     args = ap.parse_args()
+    if args.old is None and args.mode != "senses":
+        ap.error("--old BIN is needed for " + args.mode)
     {"rows": cmd_rows, "senses": cmd_senses, "axis": cmd_axis, "refine": cmd_refine,
      "converge": cmd_converge}[args.mode](args)
 
