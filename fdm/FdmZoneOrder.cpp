@@ -33,6 +33,34 @@ void eachTouching(const FdmZoneGraph& g, uint32 z, F f)
     }
 }
 
+// Walks an order (n_ distinct zone numbers) and calls f(current) after each
+// prefix with the front of that prefix: the zones not yet listed that touch
+// a listed zone. Workspace: one state byte per zone.
+template <class F>
+void eachFront(const FdmZoneGraph& g, const uint32* order, F f)
+{
+    // 0: not reached, 1: in the front, 2: listed
+    uint32 n = g.n_;
+    BsArray<unsigned char> state;
+    state.setSize(n);
+    state.init(0);
+    vuint32 current = 0;
+    for (vuint32 i = 0; i < n; ++i) {
+        uint32 z = order[i];
+        if (state[z] == 1) {
+            --current;
+        }
+        state[z] = 2;
+        eachTouching(g, z, [&](uint32 w) {
+            if (state[w] == 0) {
+                state[w] = 1;
+                ++current;
+            }
+        });
+        f(current);
+    }
+}
+
 } // namespace
 
 void FdmZoneOrder::touching(const uint32* nbr, uint32 z, vuint32* out)
@@ -262,54 +290,19 @@ void FdmZoneOrder::kept(const FdmZoneGraph& g, vuint32* order)
 
 uint32 FdmZoneOrder::front(const FdmZoneGraph& g, const uint32* order)
 {
-    // 0: not reached, 1: in the front, 2: listed
-    uint32 n = g.n_;
-    BsArray<unsigned char> state;
-    state.setSize(n);
-    state.init(0);
-    vuint32 current = 0;
     vuint32 widest = 0;
-    for (vuint32 i = 0; i < n; ++i) {
-        uint32 z = order[i];
-        if (state[z] == 1) {
-            --current;
-        }
-        state[z] = 2;
-        eachTouching(g, z, [&](uint32 w) {
-            if (state[w] == 0) {
-                state[w] = 1;
-                ++current;
-            }
-        });
-        if (current > widest) {
-            widest = current;
-        }
-    }
+    eachFront(g, order, [&widest](uint32 current) {
+        widest = current > widest ? current : widest;
+    });
     return widest;
 }
 
 uint64_t FdmZoneOrder::work(const FdmZoneGraph& g, const uint32* order)
 {
-    uint32 n = g.n_;
-    BsArray<unsigned char> state;
-    state.setSize(n);
-    state.init(0);
-    vuint32 current = 0;
     uint64_t sum = 0;
-    for (vuint32 i = 0; i < n; ++i) {
-        uint32 z = order[i];
-        if (state[z] == 1) {
-            --current;
-        }
-        state[z] = 2;
-        eachTouching(g, z, [&](uint32 w) {
-            if (state[w] == 0) {
-                state[w] = 1;
-                ++current;
-            }
-        });
+    eachFront(g, order, [&sum](uint32 current) {
         sum += static_cast<uint64_t>(current) * current;
-    }
+    });
     return sum;
 }
 

@@ -75,6 +75,31 @@ struct SweepBox {
     int sense;     // polygon sense (boxes of polygons only)
 };
 
+// Orders box[0 .. n-1] for a packed tree of fan boxes to a leaf: in slices
+// of about sqrt(leaves) leaves by the middle of their x range, each slice by
+// the middle of the y range. Any type with x0, x1, y0, y1 of at most 32 bits
+// of range each (the sums are taken in 64 bits). std::sort, not stable:
+// boxes of equal middles keep no set order.
+template <class Box>
+void sortInSlices(Box* box, uint64_t n, uint64_t fan)
+{
+    std::sort(box, box + n, [](const Box& a, const Box& b) {
+        return int64_t(a.x0) + a.x1 < int64_t(b.x0) + b.x1;
+    });
+    uint64_t leaves = n / fan + (n % fan != 0);
+    uint64_t slices = 1;
+    while (slices * slices < leaves) {
+        ++slices;
+    }
+    uint64_t perSlice = slices * fan;
+    for (uint64_t s = 0; s < n; s += perSlice) {
+        std::sort(box + s, box + std::min<uint64_t>(n, s + perSlice),
+                  [](const Box& a, const Box& b) {
+                      return int64_t(a.y0) + a.y1 < int64_t(b.y0) + b.y1;
+                  });
+    }
+}
+
 bool byX0(const SweepBox& a, const SweepBox& b)
 {
     return a.x0 < b.x0;
@@ -170,22 +195,7 @@ public:
     // Indexes box[0 .. n-1], n >= 1, which it reorders and keeps by pointer.
     SenseTree(SweepBox* box, uint32 n) : box_(box), n_(n), nodes_(0)
     {
-        // slices of about sqrt(leaves) leaves along x, each ordered along y
-        std::sort(box, box + n, [](const SweepBox& a, const SweepBox& b) {
-            return a.x0 + a.x1 < b.x0 + b.x1;
-        });
-        uint64_t leaves = n / FAN + (n % FAN != 0);
-        uint64_t slices = 1;
-        while (slices * slices < leaves) {
-            ++slices;
-        }
-        uint64_t perSlice = slices * FAN;
-        for (uint64_t s = 0; s < n; s += perSlice) {
-            std::sort(box + s, box + std::min<uint64_t>(n, s + perSlice),
-                      [](const SweepBox& a, const SweepBox& b) {
-                          return a.y0 + a.y1 < b.y0 + b.y1;
-                      });
-        }
+        sortInSlices(box, n, FAN);
 
         // node boxes level by level, the lowest from the boxes
         levels_ = 0;
@@ -386,22 +396,7 @@ void GeoZone::EdgeIndex::build(uint32 g)
                 std::min(a.y_, b.y_), std::max(a.y_, b.y_), i};
     }
 
-    // slices of about sqrt(leaves) leaves along x, each ordered along y
-    std::sort(e, e + n, [](const Entry& a, const Entry& b) {
-        return int64_t(a.x0) + a.x1 < int64_t(b.x0) + b.x1;
-    });
-    uint64_t leaves = n / FAN + (n % FAN != 0);
-    uint64_t slices = 1;
-    while (slices * slices < leaves) {
-        ++slices;
-    }
-    uint64_t perSlice = slices * FAN;
-    for (uint64_t s = 0; s < n; s += perSlice) {
-        std::sort(e + s, e + std::min<uint64_t>(n, s + perSlice),
-                  [](const Entry& a, const Entry& b) {
-                      return int64_t(a.y0) + a.y1 < int64_t(b.y0) + b.y1;
-                  });
-    }
+    sortInSlices(e, n, FAN);
 
     // node boxes, lowest level from the entries, each higher level from the
     // one below

@@ -103,6 +103,13 @@ void applyOptions(PsrCoef& coef, int argc, char** argv, int first)
 
 void MainExtract::calcRididaVuvIes(int argc, char** argv)
 {
+    cdouble g = solveNet(argc, argv);
+    std::cout << "res=" << 1.0 / g << '\n';
+    finishOutput();
+}
+
+double MainExtract::solveNet(int argc, char** argv)
+{
     PsrCoef coef;
     applyOptions(coef, argc, argv, 3);
 
@@ -137,9 +144,7 @@ void MainExtract::calcRididaVuvIes(int argc, char** argv)
 
     FdmSolver solver(info);
     solver.fillMatrix();
-    cdouble g = solver.solve();
-    std::cout << "res=" << 1.0 / g << '\n';
-    finishOutput();
+    return solver.solve();
 }
 
 void MainExtract::finishOutput()

@@ -11,6 +11,10 @@ public:
     // argv[1] tech file, argv[2] net polygon file, argv[3] on options;
     // argc must be at least 3. Input errors end the process with status 1.
     static void calcRididaVuvIes(int argc, char** argv);
+    // The run of calcRididaVuvIes up to the reduction, grid file included:
+    // returns the conductance between the two ports instead of printing.
+    // The same arguments; input errors end the process with status 1.
+    static double solveNet(int argc, char** argv);
     // Flushes standard output. When the stream has failed, now or at an
     // earlier write (a full disk, a file-size limit, a device that takes
     // nothing), writes "-E-: Unable to write standard output." and a line
