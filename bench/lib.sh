@@ -1,5 +1,5 @@
-# Shared by the bench scripts: the binary, a scratch directory and one
-# timed run. Source it first: it sets root, bin (the first
+# Shared by the bench scripts: the binary, a scratch directory, one
+# timed run and the median of several. Source it first: it sets root, bin (the first
 # argument of the script, default build/tarvex, built if absent) and work
 # (a scratch directory removed when the script ends).
 
@@ -35,4 +35,18 @@ run() {
     end=$(date +%s.%N)
     echo "$(echo "$end - $start" | bc) $peak $(cat "$work/out")"
   fi
+}
+
+# run_median RUNS TECH NET-FILE: runs tarvex RUNS times (as run does) and
+# prints "median-seconds largest-peak-KiB result"; a refused net (status 1,
+# which time notes on a line of its own) prints its message as the result
+run_median() {
+  local n=$1 secs kib res times="" peak=0 k median
+  for (( k = 0; k < n; k++ )); do
+    read -r secs kib res < <(set +e; run "$2" "$3" | grep -v '^Command exited')
+    times="$times $secs"
+    (( kib > peak )) && peak=$kib
+  done
+  median=$(echo "$times" | tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+  echo "$median $peak $res"
 }

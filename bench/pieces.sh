@@ -63,14 +63,9 @@ net() {
 # row KIND N DIR: writes the net, runs it RUNS times and prints its line
 # with the median time and the largest peak
 row() {
-  local secs kib res pitch times="" peak=0 k median
+  local median peak res pitch
   net "$1" "$2" "$3" > "$work/net.txt"
-  for (( k = 0; k < runs; k++ )); do
-    read -r secs kib res < <(run "$work/tech.txt" "$work/net.txt")
-    times="$times $secs"
-    (( kib > peak )) && peak=$kib
-  done
-  median=$(echo "$times" | tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+  read -r median peak res < <(run_median "$runs" "$work/tech.txt" "$work/net.txt")
   pitch=$(awk '$1 == "M1" {print $2}' "$work/net.grid")
   printf '%-6s %7d %-6s %8s %10s  %8s  %s\n' "$1" "$2" "$3" "$pitch" "$median" "$peak" "$res"
 }

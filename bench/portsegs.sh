@@ -65,17 +65,11 @@ net() {  # net N KIND > file
 # row N KIND: writes the net, runs it RUNS times and prints its line with
 # the median time and the largest peak
 row() {
-  local secs kib res times="" peak=0 k median
+  local median peak res
   tech "$1" > "$work/tech.txt"
   net "$1" "$2" > "$work/net.txt"
-  for (( k = 0; k < runs; k++ )); do
-    # a refused net (an older build refuses some) exits with status 1,
-    # which time notes on a line of its own
-    read -r secs kib res < <(set +e; run "$work/tech.txt" "$work/net.txt" | grep -v '^Command exited')
-    times="$times $secs"
-    (( kib > peak )) && peak=$kib
-  done
-  median=$(echo "$times" | tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+  # a refused net (an older build refuses some) prints its message
+  read -r median peak res < <(run_median "$runs" "$work/tech.txt" "$work/net.txt")
   printf '%-9s %8d %10s  %8s  %s\n' "$2" "$1" "$median" "$peak" "$res"
 }
 
