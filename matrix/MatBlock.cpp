@@ -235,12 +235,16 @@ void MatBlock::eliminate(uint32 iClot)
         cbool mutual = t != MAX16;
         assert(mutual);
         const double* b = nbr.nbrs_[t].block_;
+        // (a dense block sets every column in its first row: stop there)
         uint64_t* cols = colMask_.start() + e * words;
-        for (vuint32 i = 0; i < nj; ++i) {
+        vuint32 unset = n; // columns not yet seen non-zero
+        for (vuint32 i = 0; i < nj && unset > 0; ++i) {
             const double* row = b + i * u; // A_js: nj x n, stride u
             for (vuint32 k = 0; k < n; ++k) {
-                if (row[k] != 0.0) {
-                    cols[k / 64] |= uint64_t(1) << (k % 64);
+                uint64_t bit = uint64_t(1) << (k % 64);
+                if (row[k] != 0.0 && (cols[k / 64] & bit) == 0) {
+                    cols[k / 64] |= bit;
+                    --unset;
                 }
             }
         }
