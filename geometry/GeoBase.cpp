@@ -64,13 +64,10 @@ int GeoBase::nearestQuot(__int128 num, __int128 den)
     return static_cast<int>(q);
 }
 
-int GeoBase::nearestXAtY(const GeoPoint& a, const GeoPoint& b, int y)
+int GeoBase::slantedXAtY(const GeoPoint& a, const GeoPoint& b, int y)
 {
     const int64_t dx = diff64(b.x_, a.x_);
     const int64_t dy = diff64(b.y_, a.y_);
-    if (dx == 0) {
-        return a.x_;
-    }
     const int64_t h = diff64(y, a.y_);
 
     // a.x + h dx / dy; in 64 bits when every factor lies below 2^30

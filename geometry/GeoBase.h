@@ -98,6 +98,17 @@ public:
         return ax * by - ay * bx;
     }
 
+    // Sign of the cross product (b - a) x (c - a): 1 when c lies left of the
+    // line from a to b, -1 right of it, 0 on it (always 0 when a == b).
+    // Exact while coordinates lie within 2^31 of each other.
+    static int orient(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c)
+    {
+        const int64_t cross =
+            cross64(static_cast<int64_t>(b.x_) - a.x_, static_cast<int64_t>(b.y_) - a.y_,
+                    static_cast<int64_t>(c.x_) - a.x_, static_cast<int64_t>(c.y_) - a.y_);
+        return (cross > 0) - (cross < 0);
+    }
+
     // Whether p lies within the extent of the segment a-b, ends included,
     // given that the three are collinear: (p - a) . (p - b) <= 0. A segment
     // of one point holds only that point.
@@ -118,8 +129,14 @@ public:
 
     // The x at height y of the line through a and b (a.y != b.y, not
     // checked): the exact value rounded by nearestQuot, so (a, b) and
-    // (b, a) give one x. Exact for any ints; a vertical line gives a.x.
-    static int nearestXAtY(const GeoPoint& a, const GeoPoint& b, int y);
+    // (b, a) give one x. Exact for any ints; a vertical line gives a.x,
+    // here without a call (band cuts meet upright edges most).
+    static int nearestXAtY(const GeoPoint& a, const GeoPoint& b, int y)
+    {
+        return a.x_ == b.x_ ? a.x_ : slantedXAtY(a, b, y);
+    }
+    // nearestXAtY for a line that is not vertical (a.x != b.x, not checked).
+    static int slantedXAtY(const GeoPoint& a, const GeoPoint& b, int y);
 
     // Twice the signed area of the closed outline v[0 .. n-1], positive
     // counterclockwise; exact in 128 bits. 0 for fewer than three points.

@@ -173,13 +173,12 @@ void GeoSplit::divide(const GeoPoint*& p0, const GeoPoint*& p1,
     const GeoPoint& s = *p0;
     const GeoPoint& e = *p1;
     dest->addPoint(s.y_, s.x_);
-    const bool upright = s.x_ == e.x_; // cut where it stands, without a call
 
     if (s.y_ < e.y_) {
         // rising: cut at every band top below the end
         while (dest->y1_ < e.y_) {
             const int y = dest->y1_;
-            const int x = upright ? s.x_ : GeoBase::nearestXAtY(s, e, y);
+            const int x = GeoBase::nearestXAtY(s, e, y);
             dest->addPoint(y, x);
             ++dest;
             assert(dest < endDest_ && "edge rises above the last band");
@@ -189,7 +188,7 @@ void GeoSplit::divide(const GeoPoint*& p0, const GeoPoint*& p1,
         // falling: cut at every band bottom above the end
         while (dest->y0_ > e.y_) {
             const int y = dest->y0_;
-            const int x = upright ? s.x_ : GeoBase::nearestXAtY(s, e, y);
+            const int x = GeoBase::nearestXAtY(s, e, y);
             dest->addPoint(y, x);
             assert(dest > dest_ && "edge falls below the first band");
             --dest;

@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 cbool GeoZone::checkInside(const GeoPoint& p, unsigned int polyId) const
 
@@ -51,21 +52,13 @@ cbool GeoZone::checkInside(const GeoPoint& p, unsigned int polyId) const
 
 namespace {
 
-// Sign of the cross product (b - a) x (c - a): 1 left turn, -1 right turn,
-// 0 collinear. Differences below 2^31 keep the products below 2^62.
-int orient(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c)
-{
-    int64 cross = GeoBase::cross64(static_cast<int64_t>(b.x_) - a.x_, static_cast<int64_t>(b.y_) - a.y_,
-                          static_cast<int64_t>(c.x_) - a.x_, static_cast<int64_t>(c.y_) - a.y_);
-    return (cross > 0) - (cross < 0);
-}
 
 // Whether the segments a-b and c-d cross at a point inside both.
 bool crossProperly(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c,
                    const GeoPoint& d)
 {
-    return orient(a, b, c) * orient(a, b, d) < 0 &&
-           orient(c, d, a) * orient(c, d, b) < 0;
+    return GeoBase::orient(a, b, c) * GeoBase::orient(a, b, d) < 0 &&
+           GeoBase::orient(c, d, a) * GeoBase::orient(c, d, b) < 0;
 }
 
 // One edge, or one polygon box, for the sweeps along x of checkPolys.
@@ -98,6 +91,126 @@ void sortInSlices(Box* box, uint64_t n, uint64_t fan)
                       return int64_t(a.y0) + a.y1 < int64_t(b.y0) + b.y1;
                   });
     }
+}
+
+// A packed tree of boxes: TREE_FAN leaves to a node, each higher node
+// holding the box of TREE_FAN nodes below it, the levels stored lowest
+// first in one array. Leaves ordered by sortInSlices make a node cover
+// boxes that lie together. Leaf and node types have the fields x0, x1, y0,
+// y1 (a leaf also id).
+constexpr uint32 TREE_FAN = 16;   // children per node
+constexpr uint32 TREE_LEVELS = 8; // TREE_FAN^TREE_LEVELS >= 2^32 leaves
+
+// The nodes above n >= 1 leaves; the size of every level, lowest first,
+// into size[0 .. *levels - 1] when size is given.
+uint32 treeNodes(uint32 n, uint32_t* size = nullptr, uint32_t* levels = nullptr)
+{
+    vuint32 total = 0;
+    vuint32 m = n;
+    vuint32 level = 0;
+    do {
+        m = m / TREE_FAN + (m % TREE_FAN != 0);
+        if (size != nullptr) {
+            size[level] = m;
+        }
+        total += m;
+        ++level;
+    } while (m > 1);
+    if (levels != nullptr) {
+        *levels = level;
+    }
+    return total;
+}
+
+// Writes the treeNodes(n) node boxes above leaf[0 .. n-1] into node, the
+// lowest level from the leaves, each higher level from the one below.
+template <class Leaf, class Node>
+void buildTree(const Leaf* leaf, uint32 n, Node* node)
+{
+    uint32_t size[TREE_LEVELS];
+    uint32_t levels;
+    treeNodes(n, size, &levels);
+    vuint32 below = 0; // first node of the level below
+    vuint32 at = 0;    // first node of this level
+    for (vuint32 level = 0; level < levels; ++level) {
+        uint32 numBelow = level == 0 ? n : size[level - 1];
+        for (vuint32 k = 0; k < size[level]; ++k) {
+            Node box{};
+            box.x0 = std::numeric_limits<decltype(box.x0)>::max();
+            box.x1 = std::numeric_limits<decltype(box.x1)>::min();
+            box.y0 = std::numeric_limits<decltype(box.y0)>::max();
+            box.y1 = std::numeric_limits<decltype(box.y1)>::min();
+            auto fold = [&box](const auto& b) {
+                box.x0 = std::min<decltype(box.x0)>(box.x0, b.x0);
+                box.x1 = std::max<decltype(box.x1)>(box.x1, b.x1);
+                box.y0 = std::min<decltype(box.y0)>(box.y0, b.y0);
+                box.y1 = std::max<decltype(box.y1)>(box.y1, b.y1);
+            };
+            uint32 end = std::min<uint64_t>(numBelow, (k + 1ull) * TREE_FAN);
+            for (vuint32 c = k * TREE_FAN; c < end; ++c) {
+                if (level == 0) {
+                    fold(leaf[c]);
+                } else {
+                    fold(node[below + c]);
+                }
+            }
+            node[at + k] = box;
+        }
+        below = at;
+        at += size[level];
+    }
+}
+
+// Calls visit(id) for every leaf of the tree over leaf[0 .. n-1] (nodes in
+// node, as buildTree wrote them) whose box meets the closed box [x0, x1] x
+// [y0, y1], in no set order, until visit returns true; returns whether it
+// did.
+template <class Leaf, class Node, class Visit>
+bool queryTree(const Leaf* leaf, uint32 n, const Node* node, int64_t x0, int64_t x1,
+               int64_t y0, int64_t y1, Visit visit)
+{
+    uint32_t size[TREE_LEVELS];
+    uint32_t first[TREE_LEVELS]; // first node of each level
+    uint32_t levels;
+    treeNodes(n, size, &levels);
+    first[0] = 0;
+    for (vuint32 level = 1; level < levels; ++level) {
+        first[level] = first[level - 1] + size[level - 1];
+    }
+    auto meets = [x0, x1, y0, y1](const auto& b) {
+        return b.x1 >= x0 && b.x0 <= x1 && b.y1 >= y0 && b.y0 <= y1;
+    };
+
+    // depth first from the root; each node pushes at most TREE_FAN children
+    uint32_t stackLevel[TREE_LEVELS * TREE_FAN];
+    uint32_t stackNode[TREE_LEVELS * TREE_FAN];
+    stackLevel[0] = levels - 1; // the root
+    stackNode[0] = 0;
+    vuint32 top = 1;
+    while (top > 0) {
+        --top;
+        uint32 level = stackLevel[top];
+        uint32 k = stackNode[top];
+        if (!meets(node[first[level] + k])) {
+            continue;
+        }
+        if (level == 0) {
+            uint32 end = std::min<uint64_t>(n, (k + 1ull) * TREE_FAN);
+            for (vuint32 c = k * TREE_FAN; c < end; ++c) {
+                if (meets(leaf[c]) && visit(leaf[c].id)) {
+                    return true;
+                }
+            }
+            continue;
+        }
+        uint32 end = std::min<uint64_t>(size[level - 1], (k + 1ull) * TREE_FAN);
+        for (vuint32 c = k * TREE_FAN; c < end; ++c) {
+            stackLevel[top] = level - 1;
+            stackNode[top] = c;
+            ++top;
+        }
+    }
+    return false;
 }
 
 bool byX0(const SweepBox& a, const SweepBox& b)
@@ -183,43 +296,20 @@ bool crossesRightward(const GeoPoint& p, const GeoPoint& vs, const GeoPoint& ve)
     return w.x_ > p.x_;
 }
 
-// The boxes of the polygons of one sense, in a packed tree for the check of
-// opposite senses: FAN boxes to a leaf node, in slices along x and along y
-// within a slice, each higher node holding the box of FAN nodes below it.
-// A query visits the nodes whose box meets its own, so a polygon is
-// compared only with the polygons of the other sense around it, however
-// the polygons line up. Workspace: the boxes are reordered in place; 40
-// bytes per node, about one node per 15 boxes.
+// The boxes of the polygons of one sense, in a packed tree (see buildTree)
+// for the check of opposite senses. A query visits the nodes whose box
+// meets its own, so a polygon is compared only with the polygons of the
+// other sense around it, however the polygons line up. Workspace: the
+// boxes are reordered in place; 40 bytes per node, about one node per 15
+// boxes.
 class SenseTree {
 public:
     // Indexes box[0 .. n-1], n >= 1, which it reorders and keeps by pointer.
-    SenseTree(SweepBox* box, uint32 n) : box_(box), n_(n), nodes_(0)
+    SenseTree(SweepBox* box, uint32 n) : box_(box), n_(n)
     {
-        sortInSlices(box, n, FAN);
-
-        // node boxes level by level, the lowest from the boxes
-        levels_ = 0;
-        vuint32 below = n; // entries of the level below
-        do {
-            uint32 size = below / FAN + (below % FAN != 0);
-            first_[levels_] = nodes_.size();
-            size_[levels_] = size;
-            SweepBox* node = nodes_.append(size);
-            const SweepBox* from = levels_ == 0 ? box : nodes_.getData() + first_[levels_ - 1];
-            for (vuint32 k = 0; k < size; ++k) {
-                SweepBox b = {INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN, 0, 0};
-                uint32 end = std::min<uint64_t>(below, (k + 1ull) * FAN);
-                for (vuint32 c = k * FAN; c < end; ++c) {
-                    b.x0 = std::min(b.x0, from[c].x0);
-                    b.x1 = std::max(b.x1, from[c].x1);
-                    b.y0 = std::min(b.y0, from[c].y0);
-                    b.y1 = std::max(b.y1, from[c].y1);
-                }
-                node[k] = b;
-            }
-            below = size;
-            ++levels_;
-        } while (below > 1);
+        sortInSlices(box, n, TREE_FAN);
+        nodes_.setSize(treeNodes(n));
+        buildTree(box, n, nodes_.start());
     }
 
     // Calls visit(id) for every indexed box that meets q widened by gap on
@@ -228,64 +318,25 @@ public:
     template <class Visit>
     bool query(const SweepBox& q, int64_t gap, Visit visit) const
     {
-        const int64_t x0 = q.x0 - gap;
-        const int64_t x1 = q.x1 + gap;
-        const int64_t y0 = q.y0 - gap;
-        const int64_t y1 = q.y1 + gap;
-        auto meets = [x0, x1, y0, y1](const SweepBox& b) {
-            return b.x1 >= x0 && b.x0 <= x1 && b.y1 >= y0 && b.y0 <= y1;
-        };
-
-        // depth first from the root; each node pushes at most FAN children
-        uint32_t stackLevel[LEVELS * FAN];
-        uint32_t stackNode[LEVELS * FAN];
-        stackLevel[0] = levels_ - 1;
-        stackNode[0] = 0;
-        vuint32 top = 1;
-        while (top > 0) {
-            --top;
-            uint32 level = stackLevel[top];
-            uint32 k = stackNode[top];
-            if (!meets(nodes_[first_[level] + k])) {
-                continue;
-            }
-            uint32 numBelow = level == 0 ? n_ : size_[level - 1];
-            uint32 end = std::min<uint64_t>(numBelow, (k + 1ull) * FAN);
-            for (vuint32 c = k * FAN; c < end; ++c) {
-                if (level > 0) {
-                    stackLevel[top] = level - 1;
-                    stackNode[top] = c;
-                    ++top;
-                } else if (meets(box_[c]) && visit(box_[c].id)) {
-                    return true;
-                }
-            }
-        }
-        return false;
+        return queryTree(box_, n_, nodes_.start(), q.x0 - gap, q.x1 + gap, q.y0 - gap,
+                         q.y1 + gap, visit);
     }
 
 private:
     SenseTree(const SenseTree&);
     SenseTree& operator=(const SenseTree&);
 
-    static constexpr uint32 FAN = 16;   // children per node
-    static constexpr uint32 LEVELS = 8; // FAN^LEVELS >= 2^32 boxes
-
     const SweepBox* box_;     // the indexed boxes, n_ of them
     uint32 n_;
-    BsVector<SweepBox> nodes_; // every level, the lowest first
-    uint32_t first_[LEVELS];   // first node of each level
-    uint32_t size_[LEVELS];    // nodes of each level
-    uint32_t levels_;
+    BsArray<SweepBox> nodes_; // treeNodes(n_) nodes, the lowest level first
 };
 
 } // namespace
 
 // The edges of the polygons that the check of opposite senses compares: one
 // packed tree of edge boxes per polygon, built on the polygon's first use
-// and kept for the rest of the check. The leaves hold the edges, FAN to a
-// node, in slices along x and along y within a slice, so that a node covers
-// edges that lie together; a long edge widens only the nodes above its own
+// and kept for the rest of the check (see buildTree): a node covers edges
+// that lie together, and a long edge widens only the nodes above its own
 // leaf. Storage for every polygon's slots is taken at construction (20
 // bytes per edge, 16 per tree node, 9 per polygon) and written only for the
 // polygons that are built.
@@ -311,9 +362,6 @@ private:
     EdgeIndex(const EdgeIndex&);
     EdgeIndex& operator=(const EdgeIndex&);
 
-    static constexpr uint32 FAN = 16;   // children per tree node
-    static constexpr uint32 LEVELS = 8; // FAN^LEVELS >= 2^32 edges
-
     struct Entry {
         int x0, x1, y0, y1; // box of the edge
         uint32_t id;        // edge index in its polygon
@@ -322,10 +370,6 @@ private:
         int x0, x1, y0, y1; // box of the node's edges
     };
 
-    // Nodes above n edges; level sizes into size[0 .. levels-1], lowest
-    // level first, when size is given.
-    static uint32 countNodes(uint32 n, uint32_t* size = nullptr,
-                             uint32_t* levels = nullptr);
     void build(uint32 g);
     // Parity of the crossings of h's outline with the ray from p in
     // direction dir (0: +x, 1: -x, 2: +y, 3: -y), or -1 when more than limit
@@ -337,28 +381,8 @@ private:
     BsArray<uint32_t> nodeStart_;  // per polygon: its first slot in nodes_
     BsArray<uint8_t> built_;       // per polygon: whether its slots are filled
     BsArray<Entry> entries_;       // one per edge of every polygon
-    BsArray<Node> nodes_;          // countNodes(n) per polygon of n edges
+    BsArray<Node> nodes_;          // treeNodes(n) per polygon of n edges
 };
-
-uint32 GeoZone::EdgeIndex::countNodes(uint32 n, uint32_t* size,
-                                      uint32_t* levels)
-{
-    vuint32 total = 0;
-    vuint32 m = n;
-    vuint32 level = 0;
-    do {
-        m = m / FAN + (m % FAN != 0);
-        if (size != nullptr) {
-            size[level] = m;
-        }
-        total += m;
-        ++level;
-    } while (m > 1);
-    if (levels != nullptr) {
-        *levels = level;
-    }
-    return total;
-}
 
 GeoZone::EdgeIndex::EdgeIndex(const GeoZone& zone) : zone_(zone)
 {
@@ -374,7 +398,7 @@ GeoZone::EdgeIndex::EdgeIndex(const GeoZone& zone) : zone_(zone)
         nodeStart_[g] = numNode;
         built_[g] = 0;
         numEntry += zone.polys_[g].num_;
-        numNode += countNodes(zone.polys_[g].num_);
+        numNode += treeNodes(zone.polys_[g].num_);
     }
     entries_.setSize(numEntry);
     nodes_.setSize(numNode);
@@ -386,7 +410,7 @@ void GeoZone::EdgeIndex::build(uint32 g)
     const GeoPoint* v = zone_.points_.getData() + poly.start_;
     uint32 n = poly.num_;
     Entry* e = entries_.start() + entryStart_[g]; // e[0 .. n-1]
-    Node* node = nodes_.start() + nodeStart_[g];  // countNodes(n) nodes
+    Node* node = nodes_.start() + nodeStart_[g];  // treeNodes(n) nodes
 
     // one entry per edge
     for (vuint32 i = 0; i < n; ++i) {
@@ -396,33 +420,8 @@ void GeoZone::EdgeIndex::build(uint32 g)
                 std::min(a.y_, b.y_), std::max(a.y_, b.y_), i};
     }
 
-    sortInSlices(e, n, FAN);
-
-    // node boxes, lowest level from the entries, each higher level from the
-    // one below
-    uint32_t size[LEVELS];
-    uint32_t levels;
-    countNodes(n, size, &levels);
-    vuint32 below = 0; // first node of the level below
-    vuint32 at = 0;    // first node of this level
-    for (vuint32 level = 0; level < levels; ++level) {
-        uint32 numBelow = level == 0 ? n : size[level - 1];
-        for (vuint32 k = 0; k < size[level]; ++k) {
-            Node box = {MAX_INT32, MIN_INT32, MAX_INT32, MIN_INT32};
-            uint32 end = std::min<uint64_t>(numBelow, (k + 1ull) * FAN);
-            for (vuint32 c = k * FAN; c < end; ++c) {
-                const Node b = level == 0 ? Node{e[c].x0, e[c].x1, e[c].y0, e[c].y1}
-                                          : node[below + c];
-                box.x0 = std::min(box.x0, b.x0);
-                box.x1 = std::max(box.x1, b.x1);
-                box.y0 = std::min(box.y0, b.y0);
-                box.y1 = std::max(box.y1, b.y1);
-            }
-            node[at + k] = box;
-        }
-        below = at;
-        at += size[level];
-    }
+    sortInSlices(e, n, TREE_FAN);
+    buildTree(e, n, node);
     built_[g] = 1;
 }
 
@@ -433,52 +432,8 @@ bool GeoZone::EdgeIndex::query(uint32 g, int64_t x0, int64_t x1, int64_t y0,
     if (built_[g] == 0) {
         build(g);
     }
-    uint32 n = zone_.polys_[g].num_;
-    const Entry* e = entries_.start() + entryStart_[g];
-    const Node* node = nodes_.start() + nodeStart_[g];
-    uint32_t size[LEVELS];
-    uint32_t first[LEVELS]; // first node of each level
-    uint32_t levels;
-    countNodes(n, size, &levels);
-    first[0] = 0;
-    for (vuint32 level = 1; level < levels; ++level) {
-        first[level] = first[level - 1] + size[level - 1];
-    }
-    auto meets = [x0, x1, y0, y1](int bx0, int bx1, int by0, int by1) {
-        return bx1 >= x0 && bx0 <= x1 && by1 >= y0 && by0 <= y1;
-    };
-
-    // depth first from the root; each node pushes at most FAN children
-    uint32_t stackLevel[LEVELS * FAN];
-    uint32_t stackNode[LEVELS * FAN];
-    stackLevel[0] = levels - 1; // the root
-    stackNode[0] = 0;
-    vuint32 top = 1;
-    while (top > 0) {
-        --top;
-        uint32 level = stackLevel[top];
-        uint32 k = stackNode[top];
-        const Node& box = node[first[level] + k];
-        if (!meets(box.x0, box.x1, box.y0, box.y1)) {
-            continue;
-        }
-        if (level == 0) {
-            uint32 end = std::min<uint64_t>(n, (k + 1ull) * FAN);
-            for (vuint32 c = k * FAN; c < end; ++c) {
-                if (meets(e[c].x0, e[c].x1, e[c].y0, e[c].y1) && visit(e[c].id)) {
-                    return true;
-                }
-            }
-            continue;
-        }
-        uint32 end = std::min<uint64_t>(size[level - 1], (k + 1ull) * FAN);
-        for (vuint32 c = k * FAN; c < end; ++c) {
-            stackLevel[top] = level - 1;
-            stackNode[top] = c;
-            ++top;
-        }
-    }
-    return false;
+    return queryTree(entries_.start() + entryStart_[g], zone_.polys_[g].num_,
+                     nodes_.start() + nodeStart_[g], x0, x1, y0, y1, visit);
 }
 
 int GeoZone::EdgeIndex::rayParity(uint32 h, const GeoPoint& p, int dir,
@@ -517,7 +472,7 @@ int GeoZone::EdgeIndex::rayParity(uint32 h, const GeoPoint& p, int dir,
             // crossing below p
             const GeoPoint& l = vs.x_ > p.x_ ? ve : vs;
             const GeoPoint& r = vs.x_ > p.x_ ? vs : ve;
-            int o = orient(l, r, p);
+            int o = GeoBase::orient(l, r, p);
             assert(o != 0); // p is off the outline
             crossings += dir == 3 ? o > 0 : o < 0;
         }
@@ -536,18 +491,18 @@ cbool GeoZone::EdgeIndex::inside(const GeoPoint& p, uint32 h, uint32 gap)
     // checkInside finds p inside only when x0 <= p.x < x1 and y0 <= p.y < y1
     // of the polygon's box: below x0 every straddling edge counts, and they
     // are even in number
-    const Node& box = nodes_[nodeStart_[h] + countNodes(n) - 1]; // the root
+    const Node& box = nodes_[nodeStart_[h] + treeNodes(n) - 1]; // the root
     if (p.x_ < box.x0 || p.x_ >= box.x1 || p.y_ < box.y0 || p.y_ >= box.y1) {
         return false;
     }
-    if (n <= FAN) {
+    if (n <= TREE_FAN) {
         return zone_.checkInside(p, h);
     }
 
     // rays in turn, each given a growing number of edges to look at, until
     // one gets through: a ray along a comb's teeth costs what it crosses
     int dirs = gap >= 1 ? 4 : 2;
-    for (vuint32 limit = 4 * FAN;; limit = limit > n / 4 ? n : 4 * limit) {
+    for (vuint32 limit = 4 * TREE_FAN;; limit = limit > n / 4 ? n : 4 * limit) {
         for (int dir = 0; dir < dirs; ++dir) {
             int parity = rayParity(h, p, dir, limit);
             if (parity >= 0) {

@@ -58,21 +58,13 @@ uint64_t pointSegmentGap(const GeoPoint& p, const GeoPoint& a, const GeoPoint& b
     return best;
 }
 
-// Sign of (b - a) x (p - a).
-int sideOf(const GeoPoint& a, const GeoPoint& b, const GeoPoint& p)
-{
-    const int64_t c = GeoBase::cross64(static_cast<int64_t>(b.x_) - a.x_, static_cast<int64_t>(b.y_) - a.y_,
-                              static_cast<int64_t>(p.x_) - a.x_, static_cast<int64_t>(p.y_) - a.y_);
-    return (c > 0) - (c < 0);
-}
-
 // Whether the closed segments a-b and c-d share a point.
 bool segmentsMeet(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c, const GeoPoint& d)
 {
-    const int s0 = sideOf(a, b, c);
-    const int s1 = sideOf(a, b, d);
-    const int s2 = sideOf(c, d, a);
-    const int s3 = sideOf(c, d, b);
+    const int s0 = GeoBase::orient(a, b, c);
+    const int s1 = GeoBase::orient(a, b, d);
+    const int s2 = GeoBase::orient(c, d, a);
+    const int s3 = GeoBase::orient(c, d, b);
     if (s0 * s1 < 0 && s2 * s3 < 0) {
         return true;
     }
@@ -96,10 +88,6 @@ uint32 segmentGap(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c, const
     }
     return static_cast<uint32_t>(best);
 }
-
-} // namespace
-
-namespace {
 
 // The distance between two port segments: the larger of the x and y gaps
 // between their bounding boxes, or, where the boxes meet, between the
@@ -349,18 +337,6 @@ struct LineRun {
 inline bool runBefore(const LineRun& a, const LineRun& b)
 {
     return before(a.lo, b.lo);
-}
-
-inline int sign64(int64_t v)
-{
-    return (v > 0) - (v < 0);
-}
-
-// Whether p lies exactly on the line through a and b (a != b).
-inline bool onLine(const GeoPoint& a, const GeoPoint& b, const GeoPoint& p)
-{
-    return GeoBase::cross64(static_cast<int64_t>(b.x_) - a.x_, static_cast<int64_t>(b.y_) - a.y_,
-                            static_cast<int64_t>(p.x_) - a.x_, static_cast<int64_t>(p.y_) - a.y_) == 0;
 }
 
 // Whether p comes before q in x, then in y.
@@ -625,7 +601,7 @@ void GeoZone::cutPort()
                 edges.append() = vs;
                 // an edge along the port gives way to the edge arriving at
                 // its start, which crosses the port's line
-                if (c == vs && onLine(port.p0_, port.p1_, ve)) {
+                if (c == vs && GeoBase::orient(port.p0_, port.p1_, ve) == 0) {
                     edges.append() = v[i > 0 ? i - 1 : n - 1];
                 } else {
                     edges.append() = ve;

@@ -206,9 +206,8 @@ void MatBlock::eliminate(uint32 iClot)
     uint32 words = (n + 63) / 64;
     uint32 u = ceil2(n);
     rowMask_.setSize(numNbr * words);
-    colMask_.setSize(numNbr * words);
+    colMask_.setSize(words);
     rowMask_.init(0);
-    colMask_.init(0);
     for (vuint32 q = 0; q < numNbr; ++q) {
         uint32 m = clots_[nbrs[q].id_].n_;
         uint32 t = ceil2(m);
@@ -236,7 +235,8 @@ void MatBlock::eliminate(uint32 iClot)
         assert(mutual);
         const double* b = nbr.nbrs_[t].block_;
         // (a dense block sets every column in its first row: stop there)
-        uint64_t* cols = colMask_.start() + e * words;
+        uint64_t* cols = colMask_.start();
+        colMask_.init(0);
         vuint32 unset = n; // columns not yet seen non-zero
         for (vuint32 i = 0; i < nj && unset > 0; ++i) {
             const double* row = b + i * u; // A_js: nj x n, stride u

@@ -22,8 +22,9 @@
 // be written after all.
 //
 // Workspace: map_ packs one clot's neighbour list for the duration of one
-// fill bracket or one elimination step; an elimination step also keeps two
-// bit masks over the clot's nodes per neighbour (rowMask_, colMask_).
+// fill bracket or one elimination step; an elimination step also keeps a
+// bit mask over the clot's nodes per neighbour (rowMask_) and one for the
+// neighbour it updates (colMask_).
 #ifndef MATRIX_MATBLOCK_H
 #define MATRIX_MATBLOCK_H
 
@@ -154,7 +155,8 @@ private:
     MatMap map_;
     vuint32 numClot_;
     BsArray<uint64_t> rowMask_;  // eliminate: per neighbour, its X rows in use
-    BsArray<uint64_t> colMask_;  // eliminate: per neighbour, its A_js columns in use
+    BsArray<uint64_t> colMask_;  // eliminate: the A_js columns in use of the
+                                 // neighbour being updated
 };
 
 #endif
