@@ -41,17 +41,19 @@ inline __int128 cross128(int64_t ax, int64_t ay, int64_t bx, int64_t by)
     return static_cast<__int128>(ax) * by - static_cast<__int128>(ay) * bx;
 }
 
-}  // namespace
-
-int GeoBase::nearestQuot(__int128 num, __int128 den)
+// num / den rounded to the nearest integer, a half up, saturated at the
+// int limits; den != 0. I is int64_t or __int128: 2 num + den and 2 den
+// must not overflow it.
+template <class I>
+int nearestOf(I num, I den)
 {
     if (den < 0) {
         num = -num;
         den = -den;
     }
     // floor((2 num + den) / (2 den)): the division truncates toward zero
-    const __int128 twice = 2 * num + den;
-    __int128 q = twice / (2 * den);
+    const I twice = 2 * num + den;
+    I q = twice / (2 * den);
     if (twice % (2 * den) != 0 && twice < 0) {
         --q;
     }
@@ -64,6 +66,13 @@ int GeoBase::nearestQuot(__int128 num, __int128 den)
     return static_cast<int>(q);
 }
 
+}  // namespace
+
+int GeoBase::nearestQuot(__int128 num, __int128 den)
+{
+    return nearestOf(num, den);
+}
+
 int GeoBase::slantedXAtY(const GeoPoint& a, const GeoPoint& b, int y)
 {
     const int64_t dx = diff64(b.x_, a.x_);
@@ -74,18 +83,7 @@ int GeoBase::slantedXAtY(const GeoPoint& a, const GeoPoint& b, int y)
     const int64_t lim = int64_t(1) << 30;
     if (dx < lim && dx > -lim && dy < lim && dy > -lim && h < lim &&
         h > -lim && a.x_ < lim && a.x_ > -lim) {
-        int64_t num = static_cast<int64_t>(a.x_) * dy + h * dx;
-        int64_t den = dy;
-        if (den < 0) {
-            num = -num;
-            den = -den;
-        }
-        const int64_t twice = 2 * num + den;
-        int64_t q = twice / (2 * den);
-        if (twice % (2 * den) != 0 && twice < 0) {
-            --q;
-        }
-        return q > MAX_INT32 ? MAX_INT32 : q < MIN_INT32 ? MIN_INT32 : static_cast<int>(q);
+        return nearestOf(static_cast<int64_t>(a.x_) * dy + h * dx, dy);
     }
     return nearestQuot(static_cast<__int128>(a.x_) * dy +
                            static_cast<__int128>(h) * dx, dy);
