@@ -179,22 +179,30 @@ const GeoZone& FdmSplit::project(const GeoZone& via, const GeoZone& nbr)
 {
     assert(via.getX0() >= nbr.getX0() && via.getX1() <= nbr.getX1()
            && via.getY0() >= nbr.getY0() && via.getY1() <= nbr.getY1());
+    const int box[4] = {via.getX0(), via.getX1(), via.getY0(), via.getY1()};
+    return projectBox(box, nbr);
+}
 
-    // first cut: nbr along y at the via's height range, into subs_[0..2]
+const GeoZone& FdmSplit::projectBox(const int* box, const GeoZone& nbr)
+{
+    assert(box[0] >= nbr.getX0() && box[1] <= nbr.getX1()
+           && box[2] >= nbr.getY0() && box[3] <= nbr.getY1());
+
+    // first cut: nbr along y at the box's height range, into subs_[0..2]
     int cuts[2];
     vuint32 n;
     const GeoZone* band;
-    if (via.getY0() == nbr.getY0()) {
-        cuts[0] = via.getY1();
+    if (box[2] == nbr.getY0()) {
+        cuts[0] = box[3];
         n = 1;
         band = subs_;
-    } else if (via.getY1() == nbr.getY1()) {
-        cuts[0] = via.getY0();
+    } else if (box[3] == nbr.getY1()) {
+        cuts[0] = box[2];
         n = 1;
         band = subs_ + 1;
     } else {
-        cuts[0] = via.getY0();
-        cuts[1] = via.getY1();
+        cuts[0] = box[2];
+        cuts[1] = box[3];
         n = 2;
         band = subs_ + 1;
     }
@@ -202,20 +210,20 @@ const GeoZone& FdmSplit::project(const GeoZone& via, const GeoZone& nbr)
     spliter_.setDest(subs_, cuts, n);
     spliter_.split(0);
 
-    // second cut: the transposed band along nbr's x at the via's width,
+    // second cut: the transposed band along nbr's x at the box's width,
     // into subs_[3..5]; the result is back in source orientation
     const GeoZone* result;
-    if (via.getX0() == nbr.getX0()) {
-        cuts[0] = via.getX1();
+    if (box[0] == nbr.getX0()) {
+        cuts[0] = box[1];
         n = 1;
         result = subs_ + 3;
-    } else if (via.getX1() == nbr.getX1()) {
-        cuts[0] = via.getX0();
+    } else if (box[1] == nbr.getX1()) {
+        cuts[0] = box[0];
         n = 1;
         result = subs_ + 4;
     } else {
-        cuts[0] = via.getX0();
-        cuts[1] = via.getX1();
+        cuts[0] = box[0];
+        cuts[1] = box[1];
         n = 2;
         result = subs_ + 4;
     }

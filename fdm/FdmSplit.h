@@ -3,7 +3,7 @@
 //
 // It cuts zones (into bands of a fixed height, at the line of a horizontal
 // port, at the height range of a slanted port, down to the rectangle of a
-// via zone) and measures the conductor inside one grid cell: the two link
+// via zone or of a via piece's box) and measures the conductor inside one grid cell: the two link
 // weights along x, the conductivity-weighted area, and the four corner-to-
 // port weights of a cell that a slanted port crosses from bottom to top.
 //
@@ -64,6 +64,10 @@ public:
     // via, in source orientation with the via's bounds; reads only via's
     // bounds. The rectangle must lie inside nbr's bounds (asserted).
     const GeoZone& project(const GeoZone& via, const GeoZone& nbr);
+    // The same for the rectangle box = {x0, x1, y0, y1} (x0 < x1, y0 < y1):
+    // the part of nbr inside it, with box as its bounds. Returns one of
+    // subs_, overwriting all six; nbr itself may be a cell of any zone.
+    const GeoZone& projectBox(const int* box, const GeoZone& nbr);
 
     // The link weights of cell along x: e0 along its lower side, e1 along
     // its upper side, each sum of the slab integrals divided by the squared
@@ -88,7 +92,7 @@ private:
     // there is no cut.
     void buildSlabs(const GeoZone& cell);
 
-    GeoZone subs_[6];            // results of splitPort, splitSlant, project
+    GeoZone subs_[6];            // results of splitPort, splitSlant, project(Box)
     BsArray<GeoZone> subCells_;  // slabs of the cell being measured
     BsVector<int> splitCoor_;    // cut heights, ascending, distinct
     GeoSplit spliter_;           // cutting engine

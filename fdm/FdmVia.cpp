@@ -9,8 +9,14 @@
 // holds conductor over metal conductor gets one link
 //     cond = 2 / (V / gv + M / gm),
 // gv and gm being the conductivity-weighted areas of the via cell and of
-// the metal under it, V and M the zRes_ of the two layers: half the via
-// height and half the metal thickness in series.
+// the metal under its via conductor, V and M the zRes_ of the two layers:
+// half the via height and half the metal thickness in series. Because gm
+// follows the via conductor rather than the whole cell, a via that the grid
+// lines cut into nine pieces instead of four keeps its conductance: each
+// link is its piece's area times one factor, and the pieces add up to the
+// via. The metal under a piece is measured over the piece's bounding box,
+// exact for the upright rectangles that vias are; a slanted piece scales
+// it by its share of the box.
 //
 // Workspace: one array of 4 * max(nx, 3) scratch zones in four quarters
 // (via rows, metal rows, via cells, metal cells), reused for every via
@@ -132,7 +138,7 @@ void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char 
                 continue;
             }
             cdouble gv = spliter_.calcUnitCond(viaCells_[j]);
-            cdouble gm = spliter_.calcUnitCond(nbrCells_[j]);
+            cdouble gm = calcMetalUnder(viaCells_[j], nbrCells_[j]);
             if (gv > 0 && gm > 0) {
                 FdmZEntry& e = zEntries_.append();
                 e.ix_ = static_cast<uint16_t>((xoff + j) / rate);
@@ -142,4 +148,44 @@ void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char 
             }
         }
     }
+}
+
+double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell)
+{
+    // one polygon filling the cell: the whole metal cell, measured as it is
+    const int cx0 = viaCell.getX0();
+    const int cx1 = viaCell.getX1();
+    const int cy0 = viaCell.getY0();
+    const int cy1 = viaCell.getY1();
+    const __int128 cellArea2 = static_cast<__int128>(2) * (static_cast<int64_t>(cx1) - cx0)
+                               * (static_cast<int64_t>(cy1) - cy0);
+    uint32 numPoly = viaCell.getNumPoly();
+    int box[4];
+    for (vuint32 g = 0; g < numPoly; ++g) {
+        __int128 area2 = viaCell.calcPolyBox(g, box);
+        area2 = area2 < 0 ? -area2 : area2;
+        if (box[0] == cx0 && box[1] == cx1 && box[2] == cy0 && box[3] == cy1
+            && area2 == cellArea2) {
+            return spliter_.calcUnitCond(metalCell);
+        }
+    }
+
+    // otherwise the metal inside each polygon's box, scaled by the share of
+    // the box that a polygon which does not fill it covers
+    double sum = 0.0;
+    for (vuint32 g = 0; g < numPoly; ++g) {
+        __int128 area2 = viaCell.calcPolyBox(g, box);
+        area2 = area2 < 0 ? -area2 : area2;
+        const __int128 boxArea2 = static_cast<__int128>(2) * (static_cast<int64_t>(box[1]) - box[0])
+                                  * (static_cast<int64_t>(box[3]) - box[2]);
+        if (area2 == 0 || boxArea2 == 0) {
+            continue;  // no conductor: nothing under it
+        }
+        double gm = spliter_.calcUnitCond(spliter_.projectBox(box, metalCell));
+        if (area2 != boxArea2) {
+            gm = gm * static_cast<double>(area2) / static_cast<double>(boxArea2);
+        }
+        sum += gm;
+    }
+    return sum;
 }

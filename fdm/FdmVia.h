@@ -5,7 +5,9 @@
 // A via zone has one node per via cell (row * nx + column). Toward each of
 // its two metal zones every via cell that holds via conductor over metal
 // conductor of that side gets one link (FdmZEntry) to the metal cell it
-// lands on. The links of one via zone toward one metal zone form a via
+// lands on. The link counts the metal under the via conductor of its cell,
+// so a via's vertical conductance does not depend on where the grid lines
+// cut it. The links of one via zone toward one metal zone form a via
 // group (FdmZGroup), so every via zone has exactly two groups, possibly
 // without links. Groups are indexed by metal zone: the groups of metal zone
 // z are getGroup(k) for getGroupId(z) <= k < getGroupId(z + 1), by
@@ -33,7 +35,7 @@ public:
     vuint16 ix_;    // column of the metal cell
     vuint16 iy_;    // row of the metal cell
     vuint32 node_;  // via cell: row * nx + column in its via zone
-    double cond_;   // 2 / (V / gv + M / gm)
+    double cond_;   // 2 / (V / gv + M / gm), gm the metal under the via
 };
 
 // The links of one via zone toward one metal zone:
@@ -68,6 +70,14 @@ private:
     // Appends the links of via zone via toward metal zone nbr; dir 0 is
     // the bottom metal, 1 the top metal.
     void fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char dir);
+    // Conductivity-weighted area of the metal in metalCell under the via
+    // conductor of viaCell, the via cell over it (same bounds). A via cell
+    // that one polygon fills takes the whole metal cell, as calcUnitCond
+    // measures it; otherwise the metal inside each via polygon's bounding
+    // box, times the polygon's area over the box's area when the polygon
+    // does not fill its box, summed in polygon order from 0.0. A via cell
+    // without polygons gives 0. Overwrites the cut results of spliter_.
+    double calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell);
 
     const FdmInfo& info_;
     FdmSplit& spliter_;

@@ -187,6 +187,22 @@ void GeoZone::calcBbox(int* b)
     }
 }
 
+__int128 GeoZone::calcPolyBox(uint32 g, int* b) const
+{
+    const GeoPoly& poly = polys_[g];
+    const GeoPoint* v = points_.getData() + poly.start_;
+    uint32 n = poly.num_;
+    b[0] = b[1] = v[0].x_;
+    b[2] = b[3] = v[0].y_;
+    for (vuint32 i = 1; i < n; ++i) {
+        b[0] = v[i].x_ < b[0] ? v[i].x_ : b[0];
+        b[1] = v[i].x_ > b[1] ? v[i].x_ : b[1];
+        b[2] = v[i].y_ < b[2] ? v[i].y_ : b[2];
+        b[3] = v[i].y_ > b[3] ? v[i].y_ : b[3];
+    }
+    return GeoBase::twiceArea(v, n);
+}
+
 void GeoZone::shiftCoords(int x, int y)
 {
     GeoPoint* p = points_.access();

@@ -103,6 +103,12 @@ public:
     // Bounding box {min x, max x, min y, max y} of all points, points in no
     // polygon included. Asserts that the zone has a point.
     void calcBbox(int* b);
+    // Number of polygons; points in no polygon are not counted.
+    uint32 getNumPoly() const { return polys_.size(); }
+    // Bounding box {min x, max x, min y, max y} of the points of polygon g
+    // (g below getNumPoly(), not checked) into b, and twice its signed area
+    // (GeoBase::twiceArea: exact, positive counterclockwise) as result.
+    __int128 calcPolyBox(uint32 g, int* b) const;
 
     // Joins the segments of one PORT record that lie on exactly one line
     // (tested in integers) and overlap or touch, whichever way each is

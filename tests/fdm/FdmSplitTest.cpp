@@ -402,6 +402,12 @@ TEST(FdmSplit, ProjectCutsTheMetalZoneToTheViaRectangle)
         EXPECT_EQ(subs + c.index, &part) << c.x0 << "," << c.y0;
         EXPECT_EQ(bounds(via), bounds(part));
         EXPECT_EQ(c.area, split.calcUnitCond(part));
+        // the same rectangle given as a box
+        const int box[4] = {c.x0, c.x1, c.y0, c.y1};
+        const GeoZone& boxed = split.projectBox(box, metal);
+        EXPECT_EQ(subs + c.index, &boxed) << c.x0 << "," << c.y0;
+        EXPECT_EQ(bounds(via), bounds(boxed));
+        EXPECT_EQ(c.area, split.calcUnitCond(boxed));
     }
 
     GeoZone quarter;
@@ -475,6 +481,8 @@ TEST(FdmSplitDeathTest, ProjectRefusesAViaOutsideTheMetalZone)
     setBounds(via, 60, 100, 0, 40);
     FdmSplit split;
     EXPECT_DEATH(split.project(via, metal), "via.getX0\\(\\) >= nbr.getX0\\(\\)");
+    const int box[4] = {60, 100, 0, 40};
+    EXPECT_DEATH(split.projectBox(box, metal), "box\\[0\\] >= nbr.getX0\\(\\)");
 }
 
 }  // namespace

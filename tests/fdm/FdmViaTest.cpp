@@ -264,6 +264,100 @@ TEST(FdmVia, RateThreeLandsEveryViaColumnOnTheMetalColumnUnderIt)
     EXPECT_EQ(0u, via.getGroup(via.getGroupId(top)).num_);
 }
 
+void addPoly(GeoZone& g, double eps, const std::vector<std::pair<int, int>>& pts)
+{
+    g.newPoly(eps);
+    for (const auto& p : pts) {
+        g.addPoint(p.first, p.second);
+    }
+    g.finishPoly();
+}
+
+TEST(FdmVia, LinkCountsTheMetalUnderTheViaConductorOfItsCell)
+{
+    // rate 1, pitch 100, 4 x 4 cells; via conductivity 3, metal 2. Each
+    // expected link: via node, via area in the cell, metal area under it
+    struct Link {
+        uint32_t node;
+        double viaArea;
+        double metalArea;
+    };
+    typedef std::vector<std::pair<int, int>> Poly;
+    struct Case {
+        const char* name;
+        std::vector<Poly> vias;
+        std::vector<Poly> metal;
+        std::vector<Link> links;
+    };
+    const Poly full = {{0, 0}, {400, 0}, {400, 400}, {0, 400}};
+    const Poly straddling = {{50, 50}, {150, 50}, {150, 150}, {50, 150}};
+    const Case cases[] = {
+        {"a cell that the via fills takes the metal of the whole cell",
+         {{{100, 100}, {200, 100}, {200, 200}, {100, 200}}},
+         {{{0, 0}, {400, 0}, {400, 130}, {0, 130}}},
+         {{5, 10000, 3000}}},
+        {"a via in a quarter of its cell takes the metal of that quarter",
+         {{{0, 0}, {50, 0}, {50, 50}, {0, 50}}},
+         {full},
+         {{0, 2500, 2500}}},
+        {"a via across four cells: a quarter in each",
+         {straddling},
+         {full},
+         {{0, 2500, 2500}, {1, 2500, 2500}, {4, 2500, 2500}, {5, 2500, 2500}}},
+        {"a via over a metal edge: the metal under its pieces only",
+         {straddling},
+         {{{0, 0}, {400, 0}, {400, 70}, {0, 70}}},
+         {{0, 2500, 1000}, {1, 2500, 1000}}},
+        {"metal in the cell beside the via only: no link",
+         {{{60, 0}, {100, 0}, {100, 100}, {60, 100}}},
+         {{{0, 0}, {40, 0}, {40, 400}, {0, 400}}},
+         {}},
+        {"a triangle over its whole cell: half the metal of its box",
+         {{{0, 0}, {100, 0}, {0, 100}}},
+         {full},
+         {{0, 5000, 5000}}},
+        {"a small triangle: the metal of its box, halved",
+         {{{0, 0}, {50, 0}, {0, 50}}},
+         {{{0, 0}, {400, 0}, {400, 30}, {0, 30}}},
+         {{0, 1250, 750}}},
+        {"two vias in one cell: the metal under each, added",
+         {{{0, 0}, {30, 0}, {30, 100}, {0, 100}}, {{60, 0}, {100, 0}, {100, 100}, {60, 100}}},
+         {{{0, 0}, {80, 0}, {80, 400}, {0, 400}}},
+         {{0, 7000, 5000}}},
+    };
+    const double sv = 3.0;
+    const double sm = 2.0;
+    for (const Case& c : cases) {
+        Net net(4, {100, 100}, 100, 1, 1);
+        uint32_t bottom = net.addMetal(0, 0, 0);
+        uint32_t top = net.addMetal(1, 0, 0);
+        net.addVia(0, 0, bottom, top);
+        for (const Poly& v : c.vias) {
+            addPoly(net.viaGeo(0), sv, v);
+        }
+        for (const Poly& m : c.metal) {
+            addPoly(net.metalGeo(bottom), sm, m);
+        }
+        addRect(net.metalGeo(top), sm, 300, 300, 400, 400);  // away from the via
+        const FdmInfo& info = net.finish();
+
+        FdmSplit split;
+        FdmVia via(info, split);
+        via.fill();
+        const FdmZGroup& down = via.getGroup(via.getGroupId(bottom));
+        ASSERT_EQ(c.links.size(), down.num_) << c.name;
+        for (uint32_t k = 0; k < down.num_; ++k) {
+            const FdmZEntry* e = via.getEntry(down.start_ + k);
+            const Link& l = c.links[k];
+            EXPECT_EQ(l.node, e->node_) << c.name;
+            EXPECT_EQ(l.node % 4, e->ix_) << c.name;
+            EXPECT_EQ(l.node / 4, e->iy_) << c.name;
+            EXPECT_EQ(linkCond(500000.0, sv * l.viaArea, 300000.0, sm * l.metalArea), e->cond_)
+                << c.name;
+        }
+    }
+}
+
 TEST(FdmVia, FullViaZoneLinksEveryCellRowByRow)
 {
     // 2 x 1024 links: the link vector grows past its first 1024

@@ -161,6 +161,19 @@ TEST(GeoZone, BboxIncludesPointLeftBehindBySeam)
     EXPECT_EQ((std::vector<int>{0, 15, 0, 10}), bbox(z));
 }
 
+TEST(GeoZone, PolygonBoxLeavesOutThePointLeftBehindBySeam)
+{
+    GeoZone z;
+    addPoly(z, {{15, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});  // (15,0) left behind
+    addPoly(z, {{20, 20}, {20, 30}, {26, 20}});                 // clockwise triangle
+    ASSERT_EQ(2u, z.getNumPoly());
+    int b[4];
+    EXPECT_EQ(200, static_cast<long long>(z.calcPolyBox(0, b)));
+    EXPECT_EQ((std::vector<int>{0, 10, 0, 10}), std::vector<int>(b, b + 4));
+    EXPECT_EQ(-60, static_cast<long long>(z.calcPolyBox(1, b)));
+    EXPECT_EQ((std::vector<int>{20, 26, 20, 30}), std::vector<int>(b, b + 4));
+}
+
 TEST(GeoZone, BboxOfNegativeCoordinates)
 {
     GeoZone z;

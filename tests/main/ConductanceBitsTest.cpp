@@ -111,7 +111,9 @@ TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
         {"via field 8 by 8", TECH_VIA_FIELD, viaField(8), false, 32, 25.0, "0x1.017a6d7f44ea2p-1"},
         {"via field 8 by 8 at 8 cells", TECH_VIA_FIELD, viaField(8), false, 8, 25.0, "0x1.017a6d7f43db6p-1"},
         {"via plate 2 by 2", TECH_VIA_FIELD, viaPlate(2), false, 32, 25.0, "0x1.2c6bea96c6827p+4"},
-        {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.14812e80059f2p-1"},
+        // coarsened to pitch 100, its vias at 400 j + 50 straddle grid lines:
+        // each via cell links to the metal under its half of the via
+        {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.f3d78e9a3e379p-2"},
         {"plate coarsened", TECH_ONE, plate(10), false, 32, 25.0, "0x1.8c15c22aa1424p+1"},
         {"bend at 85 degrees", TECH_TABLE, NET_BEND, false, 32, 85.0, "0x1.04780fbaf8c4ep-2"},
         {"bend at 4 cells", TECH_TABLE, NET_BEND, false, 4, 25.0, "0x1.3466ffb79a4fap-2"},

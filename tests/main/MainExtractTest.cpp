@@ -573,6 +573,42 @@ TEST_F(MainExtractTest, ViaLandsOnTheMetalCellUnderItAtAnyPitchRatio)
     }
 }
 
+TEST_F(MainExtractTest, ViaKeepsItsResistanceWhereverTheGridLinesCutIt)
+{
+    // one via 100 x 100 between two plates, moved by d in x and y against
+    // the grid lines at pitch 50 and pitch 10. Each via cell links the via
+    // conductor in it to the metal under that conductor, so the cut pieces
+    // add up to the whole via; what is left of the move is the metals'
+    // own grid around the via. Rule: within 0.5 % of the via on grid lines
+    // (a via counted with the metal of its whole cells was 19 % low).
+    const char* pitch50 =
+        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+        "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+    const char* pitch10 =
+        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
+        "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
+        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+    auto net = [](int d) {
+        return "M1 (0,0)(2000,0)(2000,1000)(0,1000)\n"
+               "M2 (1000,0)(4000,0)(4000,1000)(1000,1000)\n"
+               + rect("V1", 1450 + d, 450 + d, 1550 + d, 550 + d)
+               + "PORT M1 (0,0)(0,1000)\nPORT M2 (4000,0)(4000,1000)\n";
+    };
+    struct Case {
+        const char* tech;
+        std::vector<int> moves;
+    };
+    const Case cases[] = {{pitch50, {5, 10, 25, 37}}, {pitch10, {5, 25}}};
+    for (const Case& c : cases) {
+        const double onGrid = resValue(run(c.tech, net(0)).out);
+        for (int d : c.moves) {
+            const double r = resValue(run(c.tech, net(d)).out);
+            EXPECT_NEAR(onGrid, r, 0.005 * onGrid) << "moved by " << d;
+        }
+    }
+}
+
 TEST_F(MainExtractTest, ViaGeometryWithoutMetalOnBothSidesChangesNothing)
 {
     const std::string base =

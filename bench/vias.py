@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""Generated via nets: how a via's conductance depends on where the grid
+lines cut it. Runs hexconductance binaries on them and compares.
+
+  bench/vias.py moves    [--new BIN] [--old BIN]
+      one via 100 x 100 (lower left at (1450,450)) joining an M1 plate and
+      an M2 plate, and a 4 x 4 array of such vias on a 230 pitch (lower
+      left at (1100,100)), moved by 0, 5, 10, 25, 37 and 50 in x and y, at
+      pitch 50 (min_width 100) and pitch 10 (min_width 20 on both metals);
+      prints each resistance and its distance from the unmoved net
+  bench/vias.py keep     [--new BIN] --old BIN [--count N] [--seed S]
+      N generated nets whose via cells lie wholly inside the via conductor
+      (vias of sides 100 and 200 at multiples of 100 from the grid origin),
+      and N one-layer nets without a via; counts the nets whose
+      conductance bits differ between the two binaries
+  bench/vias.py change   [--new BIN] --old BIN [--count N] [--seed S]
+      N generated nets with vias off the grid lines (single vias, arrays,
+      vias flush with a metal edge, in a metal corner, hanging over a metal
+      edge, chamfered vias; M2 at the pitch of M1 or twice it); the
+      relative change of the resistance from --old to --new, by kind
+  bench/vias.py converge [--new BIN] --old BIN [--count N] [--seed S]
+      N generated off-grid nets whose coordinates are multiples of 10, at
+      the default pitch against the same net at a fine pitch (min_width 20
+      on both metals, so pitch 10 and every via on grid lines, where the
+      two binaries agree): |old - fine| and |new - fine|
+
+BIN is a hexconductance binary: --new defaults to build/hexconductance of
+this tree; --old, a build of an earlier commit, is needed by every mode.
+Every net starts at (0,0), so its grid lines lie at multiples of the pitch.
+"""
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+TECH = ("dbu:1000\n"
+        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:{w1} min_space:{w1}\n"
+        "metal name:M2 sheet_r:{r2} thickness:400 diel:3.9 min_width:{w2} min_space:{w2}\n"
+        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n")
+
+
+def tech(w1=100, w2=100, r2=0.1):
+    return TECH.format(w1=w1, w2=w2, r2=r2)
+
+
+def rect(layer, x0, y0, x1, y1):
+    return (layer, [(x0, y0), (x1, y0), (x1, y1), (x0, y1)])
+
+
+def chamfered(x0, y0, s, c):
+    """A via of side s with its four corners cut by c: eight vertices."""
+    return ("V1", [(x0 + c, y0), (x0 + s - c, y0), (x0 + s, y0 + c), (x0 + s, y0 + s - c),
+                   (x0 + s - c, y0 + s), (x0 + c, y0 + s), (x0, y0 + s - c), (x0, y0 + c)])
+
+
+def text(polys, ports):
+    out = [l + " " + "".join("(%d,%d)" % p for p in pts) for l, pts in polys]
+    out += ["PORT %s (%d,%d)(%d,%d)" % (l, a[0], a[1], b[0], b[1]) for l, a, b in ports]
+    return "\n".join(out) + "\n"
+
+
+class Runner:
+    def __init__(self, binary):
+        self.binary = binary
+        self.dir = tempfile.mkdtemp()
+        self.count = 0
+
+    def run(self, tech_text, net_text):
+        """(conductance or None, printed line)"""
+        self.count += 1
+        tf = os.path.join(self.dir, "tech%d.txt" % self.count)
+        nf = os.path.join(self.dir, "net%d.txt" % self.count)
+        with open(tf, "w") as f:
+            f.write(tech_text)
+        with open(nf, "w") as f:
+            f.write(net_text)
+        p = subprocess.run([self.binary, tf, nf], capture_output=True, text=True)
+        os.unlink(tf)
+        os.unlink(nf)
+        line = (p.stdout.strip().splitlines() or [""])[-1]
+        if p.returncode != 0 or not line.startswith("g="):
+            return None, line or ("status %d" % p.returncode)
+        return float.fromhex(line.split()[0][2:]), line
+
+
+def res(g):
+    return 1.0 / g if g else float("inf")
+
+
+# ---------------------------------------------------------------------------
+# nets
+
+def plates(vias):
+    """The two plates of the issue's net with the given vias."""
+    polys = [rect("M1", 0, 0, 2000, 1000), rect("M2", 1000, 0, 4000, 1000)] + vias
+    return text(polys, [("M1", (0, 0), (0, 1000)), ("M2", (4000, 0), (4000, 1000))])
+
+
+def single(d):
+    return plates([rect("V1", 1450 + d, 450 + d, 1550 + d, 550 + d)])
+
+
+def array(d):
+    return plates([rect("V1", 1100 + 230 * i + d, 100 + 230 * j + d,
+                        1200 + 230 * i + d, 200 + 230 * j + d)
+                   for i in range(4) for j in range(4)])
+
+
+def cross(rnd, kind, step, ongrid):
+    """A horizontal M1 wire from x = 0 crossed by a vertical M2 wire from
+    y = 0, vias in or at the edges of their overlap. Coordinates of the
+    metal are multiples of step; via positions multiples of 100 when ongrid,
+    else multiples of step that avoid the multiples of 50."""
+    def pos(lo, hi):
+        if ongrid:
+            return 100 * rnd.randint(-(-lo // 100), hi // 100)
+        while True:
+            v = step * rnd.randint(-(-lo // step), hi // step)
+            if v % 50 or lo == hi:
+                return v
+
+    w1 = 100 * rnd.randint(4, 12)   # M1 width
+    w2 = 100 * rnd.randint(4, 12)   # M2 width
+    y0 = 100 * rnd.randint(2, 8)    # M1 from y0
+    x0 = 100 * rnd.randint(5, 15)   # M2 from x0
+    if not ongrid:  # the overlap's upper and right edges off the grid lines
+        w1 += rnd.choice(range(step, 50, step))
+        w2 += rnd.choice(range(step, 50, step))
+    l1 = x0 + w2 + 100 * rnd.randint(0, 10)  # M1 runs from 0 to l1
+    l2 = y0 + w1 + 100 * rnd.randint(5, 15)  # M2 runs from 0 to l2
+    polys = [rect("M1", 0, y0, l1, y0 + w1), rect("M2", x0, 0, x0 + w2, l2)]
+    ox0, ox1, oy0, oy1 = x0, min(l1, x0 + w2), y0, y0 + w1  # the overlap
+    s = rnd.choice([100, 100, 200])
+    vias = []
+    if kind == "single":
+        vias.append(rect("V1", *box(pos(ox0, ox1 - s), pos(oy0, oy1 - s), s)))
+    elif kind == "array":
+        p = rnd.choice([150, 200, 230, 300]) if not ongrid else rnd.choice([200, 300])
+        s = 100
+        nx = max(1, min(5, (ox1 - ox0 - s) // p + 1))
+        ny = max(1, min(5, (oy1 - oy0 - s) // p + 1))
+        ax = pos(ox0, ox1 - s - (nx - 1) * p)
+        ay = pos(oy0, oy1 - s - (ny - 1) * p)
+        vias += [rect("V1", *box(ax + i * p, ay + j * p, s)) for i in range(nx) for j in range(ny)]
+    elif kind == "edge":
+        # flush with the upper edge of M1
+        vias.append(rect("V1", *box(pos(ox0, ox1 - s), oy1 - s, s)))
+    elif kind == "corner":
+        # in the upper right corner of the overlap: M1's upper edge and the
+        # M2 wire's right edge (or M1's end)
+        vias.append(rect("V1", *box(ox1 - s, oy1 - s, s)))
+    elif kind == "overhang":
+        # about a third of the via beyond the upper edge of M1, over M2 alone
+        out = 100 if ongrid else s // 3 // step * step
+        vias.append(rect("V1", *box(pos(ox0, ox1 - s), oy1 - s + out, s)))
+    elif kind == "chamfered":
+        vias.append(chamfered(pos(ox0, ox1 - 200), pos(oy0, oy1 - 200), 200, 40))
+    ports = [("M1", (0, y0), (0, y0 + w1)), ("M2", (x0, l2), (x0 + w2, l2))]
+    return text(polys + vias, ports)
+
+
+def box(x, y, s):
+    return (x, y, x + s, y + s)
+
+
+def wire(rnd):
+    """One-layer net: an L or a plate with a notch, ports at both ends."""
+    w = 100 * rnd.randint(2, 8) + 10 * rnd.randint(0, 9)
+    l = 100 * rnd.randint(10, 40) + 10 * rnd.randint(0, 9)
+    h = 100 * rnd.randint(10, 30)
+    if rnd.random() < 0.5:
+        pts = [(0, 0), (l, 0), (l, h), (l - w, h), (l - w, w), (0, w)]
+        return text([("M1", pts)], [("M1", (0, 0), (0, w)), ("M1", (l - w, h), (l, h))])
+    n = rnd.randint(w // 2, w)
+    pts = [(0, 0), (l, 0), (l, w), (l // 2 + 50, w), (l // 2 + 50, w - n // 2),
+           (l // 2, w - n // 2), (l // 2, w), (0, w)]
+    return text([("M1", pts)], [("M1", (0, 0), (0, w)), ("M1", (l, 0), (l, w))])
+
+
+KINDS = ["single", "array", "edge", "corner", "overhang", "chamfered"]
+# (name, min_width of M1, of M2, sheet resistance of M2)
+TECHS = [("M2 as M1", 100, 100, 0.1), ("M2 rate 2", 100, 200, 0.05),
+         ("M1 rate 2", 200, 100, 0.1)]
+
+
+def generated(rnd, count, step, ongrid, kinds=KINDS):
+    for k in range(count):
+        kind = kinds[k % len(kinds)]
+        tname, w1, w2, r2 = TECHS[(k // len(kinds)) % len(TECHS)]
+        yield kind, tname, (w1, w2, r2), cross(rnd, kind, step, ongrid)
+
+
+def pair(args, tech_text, net):
+    new, old = Runner(args.new), Runner(args.old)
+    return new.run(tech_text, net)[0], old.run(tech_text, net)[0]
+
+
+# ---------------------------------------------------------------------------
+# modes
+
+def cmd_moves(args):
+    for name, make in (("single via", single), ("4 x 4 array", array)):
+        for pname, t in (("pitch 50", tech()), ("pitch 10", tech(20, 20))):
+            print("%s, %s" % (name, pname))
+            g0n, g0o = pair(args, t, make(0))
+            for d in (0, 5, 10, 25, 37, 50):
+                gn, go = pair(args, t, make(d))
+                print("  moved %2d  old %-10.6g %+7.3f %%   new %-10.6g %+7.3f %%" %
+                      (d, res(go), 100 * (res(go) - res(g0o)) / res(g0o),
+                       res(gn), 100 * (res(gn) - res(g0n)) / res(g0n)))
+
+
+def cmd_keep(args):
+    rnd = random.Random(args.seed)
+    items = [(k, tn, t, n) for k, tn, t, n in
+             generated(rnd, args.count, 10, True, ["single", "array", "edge", "corner", "overhang"])]
+    items += [("no via", "M1", (100, 100, 0.1), wire(rnd)) for _ in range(args.count)]
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        rows = list(pool.map(lambda it: (it[0], it[1]) + pair(args, tech(*it[2]), it[3]), items))
+    bad = [r for r in rows if r[2] != r[3] or r[2] is None]
+    for r in bad:
+        print("differs or fails: %s, %s: new %r old %r" % r)
+    vias = sum(1 for r in rows if r[0] != "no via")
+    print("%d via nets on grid lines and %d nets without a via; bits differ in %d" %
+          (vias, len(rows) - vias, len(bad)))
+
+
+def summary(title, changes):
+    a = sorted(abs(c) for c in changes)
+    print("%-12s %4d nets  median |change| %7.3f %%  largest %7.3f %%  change from %+7.3f %% to %+7.3f %%" %
+          (title, len(a), 100 * statistics.median(a), 100 * a[-1],
+           100 * min(changes), 100 * max(changes)))
+
+
+def cmd_change(args):
+    rnd = random.Random(args.seed)
+    items = list(generated(rnd, args.count, 1, False))
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        rows = list(pool.map(lambda it: (it[0], it[1]) + pair(args, tech(*it[2]), it[3]), items))
+    rows = [r for r in rows if r[2] and r[3]]
+    ch = [(k, t, (res(gn) - res(go)) / res(go)) for k, t, gn, go in rows]
+    for kind in KINDS:
+        summary(kind, [c for k, t, c in ch if k == kind])
+    for tname, _, _, _ in TECHS:
+        summary(tname, [c for k, t, c in ch if t == tname])
+    summary("all", [c for k, t, c in ch])
+
+
+def cmd_converge(args):
+    rnd = random.Random(args.seed)
+    items = list(generated(rnd, args.count, 10, False))
+
+    def one(it):
+        kind, tname, (w1, w2, r2), net = it
+        gn, go = pair(args, tech(w1, w2, r2), net)
+        fn, fo = pair(args, tech(20, 20, r2), net)
+        return kind, tname, gn, go, fn, fo
+
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        rows = [r for r in pool.map(one, items) if None not in r[2:]]
+    print("%-10s %-10s %10s %10s %10s %9s %9s" %
+          ("kind", "tech", "fine", "old", "new", "|old-fine|", "|new-fine|"))
+    eo, en = [], []
+    for kind, tname, gn, go, fn, fo in rows:
+        f = res(fn)
+        eo.append(abs(res(go) - f) / f)
+        en.append(abs(res(gn) - f) / f)
+        same = "" if fn == fo else "  (fine values differ: old %.6g)" % res(fo)
+        print("%-10s %-10s %10.6g %10.6g %10.6g %8.3f%% %8.3f%%%s" %
+              (kind, tname, f, res(go), res(gn), 100 * eo[-1], 100 * en[-1], same))
+    print("median |old-fine| %.3f %%, |new-fine| %.3f %%; largest %.3f %% and %.3f %%; "
+          "new closer in %d of %d" %
+          (100 * statistics.median(eo), 100 * statistics.median(en), 100 * max(eo),
+           100 * max(en), sum(1 for a, b in zip(eo, en) if b <= a), len(rows)))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("mode", choices=["moves", "keep", "change", "converge"])
+    ap.add_argument("--new", default=os.path.join(ROOT, "build", "hexconductance"))
+    ap.add_argument("--old", default=None)
+    ap.add_argument("--count", type=int, default=120)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--jobs", type=int, default=2)
+    args = ap.parse_args()
+    if args.old is None:
+        ap.error("--old BIN is needed")
+    {"moves": cmd_moves, "keep": cmd_keep, "change": cmd_change,
+     "converge": cmd_converge}[args.mode](args)
+
+
+if __name__ == "__main__":
+    main()
