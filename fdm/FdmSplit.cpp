@@ -14,7 +14,7 @@
 // the slabs in that order.
 //
 // Orientation of the cut results: split and splitPort leave their bands
-// transposed; splitSlant and project cut twice or flip back, so their
+// transposed; splitSlant and project(Box) cut twice or flip back, so their
 // results have the coordinates of the zone that was cut.
 //
 // Workspace: the slab array subCells_ (one zone per slab, regrown upward
