@@ -152,8 +152,9 @@ public:
     // outline within gap of the other's outline (the larger of the x and y
     // distances, gap itself included), or one polygon inside the other.
     // Polygons of opposite sense further apart share no grid cell of pitch
-    // gap. Exact integer arithmetic; coordinates must lie within 2^30 of
-    // each other. A polygon whose parts of unequal area touch at one point
+    // gap. The crossing test of a polygon of n edges takes O(n log n) time
+    // however it is drawn. Exact integer arithmetic; coordinates must lie
+    // within 2^30 of each other. A polygon whose parts of unequal area touch at one point
     // and run in opposite senses is not detected.
     const GeoPolyCheck checkPolys(uint32 gap) const;
 

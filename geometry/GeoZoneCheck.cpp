@@ -2,13 +2,15 @@
 // whether the zone's polygons cross or, near each other, run in opposite
 // senses.
 //
-// The check sorts the edges of one polygon at a time and keeps the box of
-// every polygon (40 bytes each); where both senses occur it puts the boxes
-// of the more frequent sense into a tree of boxes (40 bytes per node, about
-// one per 15 boxes), and indexes the edges of every polygon it compares,
-// once per check, in a tree of boxes: 20 bytes per edge, 16 per tree node
-// (about one per 15 edges) and 9 per polygon of the zone, taken at once and
-// written only for the polygons compared.
+// The check sweeps the edges of one polygon at a time along x, keeping the
+// edges that the sweep line meets in a tree ordered from below (64 bytes
+// per edge of the largest polygon, kept for the whole check), and keeps the
+// box of every polygon (40 bytes each); where both senses occur it puts the
+// boxes of the more frequent sense into a tree of boxes (40 bytes per node,
+// about one per 15 boxes), and indexes the edges of every polygon it
+// compares, once per check, in a tree of boxes: 20 bytes per edge, 16 per
+// tree node (about one per 15 edges) and 9 per polygon of the zone, taken
+// at once and written only for the polygons compared.
 #include "geometry/GeoZone.h"
 
 #include <algorithm>
@@ -61,11 +63,343 @@ bool crossProperly(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c,
            GeoBase::orient(c, d, a) * GeoBase::orient(c, d, b) < 0;
 }
 
-// One edge, or one polygon box, for the sweeps along x of checkPolys.
+// One edge of an outline for the crossing sweep of checkPolys: its ends in
+// order of x, then of y (an upright edge runs upward), and its index in the
+// outline.
+struct SweepEdge {
+    int64_t x0, y0, x1, y1;
+    uint32_t id;
+};
+
+// Numerator of the height of the edge e (x0 < x1) at x, over x1 - x0.
+// Exact in 128 bits for 32-bit coordinates.
+__int128 heightAt(const SweepEdge& e, int64_t x)
+{
+    return static_cast<__int128>(e.y0) * (e.x1 - x) + static_cast<__int128>(e.y1) * (x - e.x0);
+}
+
+// Whether the edge a lies below the edge b just right of x, both spanning
+// x (x0 <= x < x1): lower at x, or as high with the smaller slope, or along
+// one line with the smaller slot. A strict total order on the edges that
+// span x; exact in 128 bits.
+bool belowAt(const SweepEdge* edge, uint32 a, uint32 b, int64_t x)
+{
+    const SweepEdge& ea = edge[a];
+    const SweepEdge& eb = edge[b];
+    const int64_t da = ea.x1 - ea.x0;
+    const int64_t db = eb.x1 - eb.x0;
+    const __int128 ha = heightAt(ea, x) * db; // heights over da * db
+    const __int128 hb = heightAt(eb, x) * da;
+    if (ha != hb) {
+        return ha < hb;
+    }
+    const __int128 sa = static_cast<__int128>(ea.y1 - ea.y0) * db; // slopes over da * db
+    const __int128 sb = static_cast<__int128>(eb.y1 - eb.y0) * da;
+    if (sa != sb) {
+        return sa < sb;
+    }
+    return a < b;
+}
+
+// The edges that the sweep line meets, in order from below, as a treap: a
+// tree in that order whose every node has a smaller priority than its
+// children. Every edge slot is its own node, its priority a fixed mix of
+// the slot, so that the tree has the depth of a random one (expected
+// O(log n)) in whatever order the edges enter. Workspace: 12 bytes per slot.
+class SweepOrder {
+public:
+    static constexpr uint32 NONE = MAX_UINT32;
+
+    SweepOrder() : root_(NONE) {}
+
+    // Empties the order and makes room for slots 0 .. n-1; the storage only
+    // grows.
+    void reset(uint32 n)
+    {
+        left_.setSize(n);
+        right_.setSize(n);
+        up_.setSize(n);
+        root_ = NONE;
+    }
+
+    // Puts slot s, not in the order, into it: below every slot t with
+    // below(s, t), above the others. below must agree with the order.
+    template <class Below>
+    void insert(uint32 s, Below below)
+    {
+        left_[s] = NONE;
+        right_[s] = NONE;
+        up_[s] = NONE;
+        if (root_ == NONE) {
+            root_ = s;
+            return;
+        }
+        // down to a free leaf, then up while the priority is smaller
+        for (vuint32 t = root_;;) {
+            uint32_t& child = below(s, t) ? left_[t] : right_[t];
+            if (child == NONE) {
+                child = s;
+                up_[s] = t;
+                break;
+            }
+            t = child;
+        }
+        while (up_[s] != NONE && priority(s) < priority(up_[s])) {
+            rotateUp(s);
+        }
+    }
+
+    // Takes slot s, in the order, out of it.
+    void erase(uint32 s)
+    {
+        // down to a leaf, below the child of the smaller priority
+        while (left_[s] != NONE || right_[s] != NONE) {
+            uint32 l = left_[s];
+            uint32 r = right_[s];
+            rotateUp(r == NONE || (l != NONE && priority(l) < priority(r)) ? l : r);
+        }
+        uint32 p = up_[s];
+        if (p == NONE) {
+            root_ = NONE;
+        } else {
+            (left_[p] == s ? left_[p] : right_[p]) = NONE;
+        }
+    }
+
+    // The slot just below s, or just above it, in the order; NONE at the
+    // bottom or the top.
+    uint32 below(uint32 s) const { return neighbour(s, left_, right_); }
+    uint32 above(uint32 s) const { return neighbour(s, right_, left_); }
+
+    // The lowest slot t with over(t), NONE when there is none; over must be
+    // false up to some slot of the order and true from there.
+    template <class Over>
+    uint32 lowest(Over over) const
+    {
+        vuint32 best = NONE;
+        for (vuint32 t = root_; t != NONE;) {
+            if (over(t)) {
+                best = t;
+                t = left_[t];
+            } else {
+                t = right_[t];
+            }
+        }
+        return best;
+    }
+
+private:
+    SweepOrder(const SweepOrder&);
+    SweepOrder& operator=(const SweepOrder&);
+
+    // A fixed mix of the slot, one to one on 32 bits: no two slots tie.
+    static uint32 priority(uint32 s)
+    {
+        vuint32 h = s * 0x9E3779B1u;
+        h ^= h >> 15;
+        h *= 0x85EBCA77u;
+        h ^= h >> 13;
+        return h;
+    }
+
+    // Lifts s above its parent, keeping the order.
+    void rotateUp(uint32 s)
+    {
+        uint32 p = up_[s];
+        uint32 g = up_[p];
+        if (left_[p] == s) {
+            left_[p] = right_[s];
+            if (right_[s] != NONE) {
+                up_[right_[s]] = p;
+            }
+            right_[s] = p;
+        } else {
+            right_[p] = left_[s];
+            if (left_[s] != NONE) {
+                up_[left_[s]] = p;
+            }
+            left_[s] = p;
+        }
+        up_[p] = s;
+        up_[s] = g;
+        if (g == NONE) {
+            root_ = s;
+        } else {
+            (left_[g] == p ? left_[g] : right_[g]) = s;
+        }
+    }
+
+    // The neighbour of s on the side of near: the farthest node toward far
+    // in s's near subtree, or else the first ancestor that s lies on the
+    // far side of.
+    uint32 neighbour(uint32 s, const BsArray<uint32_t>& near,
+                     const BsArray<uint32_t>& far) const
+    {
+        vuint32 t = near[s];
+        if (t != NONE) {
+            while (far[t] != NONE) {
+                t = far[t];
+            }
+            return t;
+        }
+        t = s;
+        while (up_[t] != NONE && near[up_[t]] == t) {
+            t = up_[t];
+        }
+        return up_[t];
+    }
+
+    BsArray<uint32_t> left_;  // per slot: the root of the slots below it, or NONE
+    BsArray<uint32_t> right_; // per slot: the root of the slots above it, or NONE
+    BsArray<uint32_t> up_;    // per slot: its parent, NONE at the root
+    vuint32 root_;            // NONE while the order is empty
+};
+
+// One event of the sweep: x (offset to be unsigned) in the upper 32 bits,
+// the edge's slot in the lower, so that the keys ascend by x.
+uint64_t eventKey(int x, uint32 slot)
+{
+    return (static_cast<uint64_t>(static_cast<int64_t>(x) - MIN_INT32) << 32) | slot;
+}
+
+// The crossing test of checkPolys on one outline at a time, with its
+// workspace kept from one outline to the next (it only grows): 40 bytes per
+// edge for the edges, 24 for the three event lists and 12 for the order.
+class CrossSweep {
+public:
+    CrossSweep() {}
+
+    // Whether two edges of the closed outline v[0 .. n-1], n >= 1, cross
+    // properly (crossProperly): touching, shared ends and edges along one
+    // line do not count. Decides as testing every pair of edges would, in
+    // O(n log n) time. Exact for 32-bit coordinates within 2^31 of each
+    // other (the range of crossProperly).
+    bool edgesCross(const GeoPoint* v, uint32 n);
+
+private:
+    CrossSweep(const CrossSweep&);
+    CrossSweep& operator=(const CrossSweep&);
+
+    BsArray<SweepEdge> edge_;  // the edges of one point left out, in outline order
+    // events, each an x and a slot in one key (see eventKey), ascending
+    BsArray<uint64_t> starts_;  // x0 of the edges not upright
+    BsArray<uint64_t> ends_;    // x1 of the same edges
+    BsArray<uint64_t> upright_; // x of the upright edges
+    SweepOrder order_;
+};
+
+// A sweep along x keeps the edges that span the sweep line in their order
+// from below. Until two edges cross, that order holds between events, and
+// every pair of neighbours is tested when it becomes one (an edge enters or
+// leaves). Let two edges cross first at p: every edge between them just
+// left of p passes through p, and once those that end at p's x have left,
+// two neighbours among the rest cross at p. So the ends at one x leave
+// first; then an upright edge at that x crosses exactly the edges that pass
+// its x strictly inside them at a height strictly inside it, among which
+// the lowest edge above its lower end is the one to test; then the edges
+// that start at that x enter, ordered just right of it. An edge of one
+// point crosses nothing and is left out.
+bool CrossSweep::edgesCross(const GeoPoint* v, uint32 n)
+{
+    // the edges, ends ordered; upright edges and the others apart
+    edge_.setSize(n);
+    starts_.setSize(n);
+    ends_.setSize(n);
+    upright_.setSize(n);
+    SweepEdge* edge = edge_.start();
+    uint64_t* starts = starts_.start();
+    uint64_t* ends = ends_.start();
+    uint64_t* upright = upright_.start();
+    vuint32 numEdge = 0;
+    vuint32 numSloped = 0;
+    vuint32 numUpright = 0;
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& a = v[i];
+        const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
+        if (a.x_ == b.x_ && a.y_ == b.y_) {
+            continue;
+        }
+        cbool aFirst = a.x_ < b.x_ || (a.x_ == b.x_ && a.y_ < b.y_);
+        const GeoPoint& p = aFirst ? a : b;
+        const GeoPoint& q = aFirst ? b : a;
+        edge[numEdge] = {p.x_, p.y_, q.x_, q.y_, i};
+        if (p.x_ == q.x_) {
+            upright[numUpright++] = eventKey(p.x_, numEdge);
+        } else {
+            starts[numSloped] = eventKey(p.x_, numEdge);
+            ends[numSloped] = eventKey(q.x_, numEdge);
+            ++numSloped;
+        }
+        ++numEdge;
+    }
+    std::sort(starts, starts + numSloped);
+    std::sort(ends, ends + numSloped);
+    std::sort(upright, upright + numUpright);
+    const SweepEdge* e = edge;
+
+    auto cross = [v, n, e](uint32 a, uint32 b) {
+        uint32 i = e[a].id;
+        uint32 j = e[b].id;
+        return crossProperly(v[i], v[i + 1 < n ? i + 1 : 0], v[j], v[j + 1 < n ? j + 1 : 0]);
+    };
+    constexpr uint32 NONE = SweepOrder::NONE;
+    SweepOrder& order = order_;
+    order.reset(numEdge);
+    vuint32 s = 0; // next edge to enter
+    vuint32 f = 0; // next edge to leave
+    vuint32 u = 0; // next upright edge
+    while (f < numSloped) {
+        uint64_t at = ends[f] >> 32; // x of the next events, offset as in eventKey
+        if (s < numSloped) {
+            at = std::min(at, starts[s] >> 32);
+        }
+        if (u < numUpright) {
+            at = std::min(at, upright[u] >> 32);
+        }
+        const int64_t x = static_cast<int64_t>(at) + MIN_INT32;
+
+        // the edges that end at x leave; their neighbours meet
+        for (; f < numSloped && ends[f] >> 32 == at; ++f) {
+            uint32 k = static_cast<uint32_t>(ends[f]);
+            uint32 lo = order.below(k);
+            uint32 hi = order.above(k);
+            if (lo != NONE && hi != NONE && cross(lo, hi)) {
+                return true;
+            }
+            order.erase(k);
+        }
+
+        // the upright edges at x against the lowest edge above their lower end
+        for (; u < numUpright && upright[u] >> 32 == at; ++u) {
+            uint32 k = static_cast<uint32_t>(upright[u]);
+            const int64_t y0 = e[k].y0;
+            uint32 t = order.lowest([e, x, y0](uint32 t) {
+                return heightAt(e[t], x) > static_cast<__int128>(y0) * (e[t].x1 - e[t].x0);
+            });
+            if (t != NONE && cross(t, k)) {
+                return true;
+            }
+        }
+
+        // the edges that start at x enter, against their new neighbours
+        for (; s < numSloped && starts[s] >> 32 == at; ++s) {
+            uint32 k = static_cast<uint32_t>(starts[s]);
+            order.insert(k, [e, x](uint32 a, uint32 b) { return belowAt(e, a, b, x); });
+            uint32 lo = order.below(k);
+            uint32 hi = order.above(k);
+            if ((lo != NONE && cross(lo, k)) || (hi != NONE && cross(k, hi))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// One polygon box for the check of opposite senses.
 struct SweepBox {
     int64_t x0, x1, y0, y1;
-    uint32_t id;   // edge index in its polygon, or polygon index
-    int sense;     // polygon sense (boxes of polygons only)
+    uint32_t id;   // polygon index
+    int sense;     // polygon sense
 };
 
 // Orders box[0 .. n-1] for a packed tree of fan boxes to a leaf: in slices
@@ -211,23 +545,6 @@ bool queryTree(const Leaf* leaf, uint32 n, const Node* node, int64_t x0, int64_t
         }
     }
     return false;
-}
-
-bool byX0(const SweepBox& a, const SweepBox& b)
-{
-    return a.x0 < b.x0;
-}
-
-// Appends the box of every edge of the outline v[0 .. n-1] (closed), with
-// the edge's index.
-void appendEdges(BsVector<SweepBox>& edges, const GeoPoint* v, uint32 n)
-{
-    for (vuint32 i = 0; i < n; ++i) {
-        const GeoPoint& a = v[i];
-        const GeoPoint& b = v[i + 1 < n ? i + 1 : 0];
-        edges.append() = {std::min(a.x_, b.x_), std::max(a.x_, b.x_),
-                          std::min(a.y_, b.y_), std::max(a.y_, b.y_), i, 0};
-    }
 }
 
 // Sign of (b - a) x (c - a) for points given as 64-bit coordinates, in 128
@@ -516,7 +833,7 @@ const GeoPolyCheck GeoZone::checkPolys(uint32 gap) const
 {
     const GeoPoint* pts = points_.getData();
     BsVector<SweepBox> boxes(polys_.size() + 1); // one per polygon with a sense
-    BsVector<SweepBox> edges(64);             // the edges of one polygon
+    CrossSweep sweep;                         // the edges of one polygon
     vuint32 numSense[2] = {0, 0};
 
     for (vuint32 g = 0; g < polys_.size(); ++g) {
@@ -527,9 +844,10 @@ const GeoPolyCheck GeoZone::checkPolys(uint32 gap) const
         // the sense
         const __int128 area = GeoBase::twiceArea(v, n);
 
-        // edges that cross: sweep the edges by their lowest x
-        edges.clear();
-        appendEdges(edges, v, n);
+        // edges that cross
+        if (sweep.edgesCross(v, n)) {
+            return GEO_POLY_SELF_CROSSING;
+        }
         SweepBox box = {MAX_INT32, MIN_INT32, MAX_INT32, MIN_INT32, g, 0};
         for (vuint32 i = 0; i < n; ++i) {
             const GeoPoint& a = v[i];
@@ -537,20 +855,6 @@ const GeoPolyCheck GeoZone::checkPolys(uint32 gap) const
             box.x1 = std::max<int64_t>(box.x1, a.x_);
             box.y0 = std::min<int64_t>(box.y0, a.y_);
             box.y1 = std::max<int64_t>(box.y1, a.y_);
-        }
-        std::sort(edges.access(), edges.accessEnd(), byX0);
-        for (vuint32 i = 0; i < edges.size(); ++i) {
-            for (vuint32 j = i + 1; j < edges.size() && edges[j].x0 <= edges[i].x1; ++j) {
-                if (edges[j].y0 > edges[i].y1 || edges[j].y1 < edges[i].y0) {
-                    continue;
-                }
-                uint32 e = edges[i].id;
-                uint32 f = edges[j].id;
-                if (crossProperly(v[e], v[e + 1 < n ? e + 1 : 0],
-                                  v[f], v[f + 1 < n ? f + 1 : 0])) {
-                    return GEO_POLY_SELF_CROSSING;
-                }
-            }
         }
 
         // folding leaves no polygon without area but one whose parts run
