@@ -112,11 +112,16 @@ public:
 
     // Joins the segments of one PORT record that lie on exactly one line
     // (tested in integers) and overlap or touch, whichever way each is
-    // written; a segment of one point counts as upright. A joined segment
-    // runs from its end of least x to its end of most x (least to most y
-    // when upright); a segment joined with nothing keeps its ends as
-    // written. The ports come out ordered by record, then by line, then
-    // along the line, whatever order they were given in. O(n log n).
+    // written. A segment of one point joins a longer segment of its record
+    // that holds it, whatever its direction (where two lines of the record
+    // cross at it, the line of least reduced direction, upright first);
+    // held by none, it counts as upright and joins only equal points. A
+    // joined segment runs from its end of least x to its end of most x
+    // (least to most y when upright); a segment joined with nothing keeps
+    // its ends as written. The ports come out ordered by record, then by
+    // line, then along the line, whatever order they were given in.
+    // O(n log n), and for each segment of one point a binary search per
+    // direction of its record.
     void mergePorts();
     // Fits every port to the conductor, the union of the closed polygons
     // (abutting and overlapping polygons taken together, a joint between
@@ -125,7 +130,12 @@ public:
     // of crossings) is cut to its outermost crossings with the outlines
     // (each the integer point nearest to the exact crossing, GeoBase::
     // calcLineCross; a slanted port's crossings ordered along its line)
-    // and measured from each end to the edge the other end lies on. Every
+    // and measured across the conductor: on each side of its line, the
+    // smaller distance from an end to the edge bounding that side at the
+    // other end; the wider side counts. An end inside an edge has that
+    // edge on both sides; an end where the line passes exactly through an
+    // outline vertex has one of the two edges there on each side, so the
+    // length does not depend on the sense of the outline. Every
     // other port is fitted along its line (fitAlongLine): it keeps its ends
     // when it lies wholly in the conductor, inside or along the outline;
     // otherwise an end on the outline stays, an end outside moves onto the

@@ -2,8 +2,11 @@
 // port, and merging and fitting the segments of each port to the conductor.
 //
 // Integer work is exact: 32-bit coordinate differences, 64-bit products and
-// 128-bit rationals for crossings along a port's line. Port fitting
-// allocates two short point lists per port (8 points each at first) and, to
+// 128-bit rationals for crossings along a port's line. Merging allocates
+// three lists of one entry per segment (the keys and, where a segment is
+// one point, the longer segments with their reach). Port fitting
+// allocates three short point lists per port (8, 8 and 16 points at
+// first: crossings, their edges, and the edges on each side) and, to
 // scan the port's line, three lists of places on it (8 each at first,
 // growing with the crossings of the line) and, to tell a joint from the
 // outline, one list of directions per end (8 at first, two per outline
@@ -187,7 +190,8 @@ namespace {
 // places of its ends along the direction, x dx + y dy. Two segments of one
 // record lie on one line exactly when the record, direction and offset are
 // equal; along the line the places grow with x (with y on an upright line).
-// A segment of one point is taken as upright.
+// A segment of one point is taken as upright until it is found on a longer
+// segment of its record (holdPoints), whose line it then takes.
 struct SegKey {
     vuint32 id;    // portId_
     int64_t dx;    // reduced direction
@@ -259,6 +263,78 @@ SegKey keyOf(const GeoPort& port, vuint32 seg)
     return k;
 }
 
+// k keyed on the line of direction (dx, dy) through its point.
+void setLine(SegKey& k, const GeoPoint& p, int64_t dx, int64_t dy)
+{
+    k.dx = dx;
+    k.dy = dy;
+    k.off = static_cast<__int128>(p.x_) * dy - static_cast<__int128>(p.y_) * dx;
+    k.lo = placeOf(p, k);
+    k.hi = k.lo;
+}
+
+// Puts every segment of one point that lies on a longer segment of its
+// record onto that segment's line, so that the sweep joins it there,
+// whatever the line's direction. Of several such lines the first in key
+// order (upright first) holds it. The longer segments are ordered by key
+// with the highest place reached so far on each line; a point is looked up
+// on each direction of its record by one binary search. k[0 .. n-1] are
+// the keys of the zone's ports.
+void holdPoints(const GeoPort* ports, SegKey* k, uint32 n)
+{
+    vuint32 nPoint = 0;
+    for (vuint32 i = 0; i < n; ++i) {
+        nPoint += ports[k[i].seg].p0_ == ports[k[i].seg].p1_ ? 1 : 0;
+    }
+    if (nPoint == 0 || nPoint == n) {
+        return;
+    }
+
+    // the longer segments in key order, with the reach along each line
+    BsVector<SegKey> segs(n - nPoint);
+    BsVector<__int128> reach(n - nPoint);
+    for (vuint32 i = 0; i < n; ++i) {
+        if (!(ports[k[i].seg].p0_ == ports[k[i].seg].p1_)) {
+            segs.append() = k[i];
+        }
+    }
+    std::sort(segs.access(), segs.accessEnd(), segKeyBefore);
+    for (vuint32 i = 0; i < segs.size(); ++i) {
+        const bool cont = i > 0 && sameLine(segs[i - 1], segs[i]);
+        reach.append() = cont && reach[i - 1] > segs[i].hi ? reach[i - 1] : segs[i].hi;
+    }
+
+    for (vuint32 i = 0; i < n; ++i) {
+        const GeoPoint& p = ports[k[i].seg].p0_;
+        if (!(p == ports[k[i].seg].p1_)) {
+            continue;
+        }
+        // the directions of the point's record, one after another
+        const SegKey* lo = segs.getData();
+        const SegKey* hi = lo + segs.size();
+        const SegKey* d = std::lower_bound(lo, hi, k[i].id, [](const SegKey& a, uint32 id) {
+            return a.id < id;
+        });
+        while (d != hi && d->id == k[i].id) {
+            SegKey probe = *d;
+            setLine(probe, p, d->dx, d->dy);
+            probe.hi = static_cast<__int128>(1) << 100; // past every segment at the point
+            probe.seg = MAX32;
+            // the last segment of the probe's line that starts at or
+            // before the point holds it when the line reaches that far
+            const SegKey* at = std::upper_bound(lo, hi, probe, segKeyBefore);
+            if (at != lo && sameLine(at[-1], probe) && reach[static_cast<uint32>(at - lo) - 1] >= probe.lo) {
+                setLine(k[i], p, d->dx, d->dy);
+                break;
+            }
+            // on to the next direction of the record
+            d = std::upper_bound(d, hi, *d, [](const SegKey& a, const SegKey& b) {
+                return a.id != b.id ? a.id < b.id : a.dx != b.dx ? a.dx < b.dx : a.dy < b.dy;
+            });
+        }
+    }
+}
+
 } // namespace
 
 void GeoZone::mergePorts()
@@ -275,6 +351,7 @@ void GeoZone::mergePorts()
     for (vuint32 i = 0; i < n; ++i) {
         k[i] = keyOf(ports_[i], i);
     }
+    holdPoints(ports_.start(), k, n);
     std::sort(k, k + n, segKeyBefore);
 
     // sweep each line: a segment that starts at or before the end reached so
@@ -445,6 +522,30 @@ void addSector(BsVector<Sector>& sectors, const Dir& lo, const Dir& hi)
     }
 }
 
+// The effective length of a port cut to the crossings a and b, whose walls
+// (wa, wb) are the edges bounding the conductor at each end, left of the
+// port's line and then right of it (four points each). The conductor on
+// one side spans from a to b between the walls of that side; its width is
+// the smaller of the distances from each end to the other end's wall
+// (GeoBase::getPointLineDist). The port measures the wider side: an end
+// where the line passes through an outline vertex has one wall per side,
+// and the narrow side there may be a sliver that the port cuts off a corner
+// of the conductor. An end inside an edge has that edge on both sides, so
+// a port with neither end at a vertex measures the smaller of its two
+// distances. Walls of two distinct points (getPointLineDist); no rounding
+// but getPointLineDist's own.
+uint32 widthAcross(const GeoPoint& a, const GeoPoint& b, const GeoPoint* wa, const GeoPoint* wb)
+{
+    vuint32 best = 0;
+    for (int side = 0; side < 2; ++side) {
+        const uint32 lenA = GeoBase::getPointLineDist(a, wb[2 * side], wb[2 * side + 1]);
+        const uint32 lenB = GeoBase::getPointLineDist(b, wa[2 * side], wa[2 * side + 1]);
+        const uint32 len = lenA < lenB ? lenA : lenB;
+        best = len > best ? len : best;
+    }
+    return best;
+}
+
 } // namespace
 
 // What the line through a port's ends a and b meets: the runs of the
@@ -584,6 +685,9 @@ void GeoZone::cutPort()
         GeoPort& port = ports_[k];
         BsVector<GeoPoint> crosses(8); // crossings, in collection order
         BsVector<GeoPoint> edges(8);   // per crossing: the edge it lies on
+        BsVector<GeoPoint> walls(16);  // per crossing: the edge bounding the
+                                       // conductor left of the port's line,
+                                       // then the one right of it
 
         // collect the crossings with every polygon edge
         for (vuint32 g = 0; g < nPoly; ++g) {
@@ -601,10 +705,31 @@ void GeoZone::cutPort()
                 edges.append() = vs;
                 // an edge along the port gives way to the edge arriving at
                 // its start, which crosses the port's line
-                if (c == vs && GeoBase::orient(port.p0_, port.p1_, ve) == 0) {
-                    edges.append() = v[i > 0 ? i - 1 : n - 1];
+                const GeoPoint& vp = v[i > 0 ? i - 1 : n - 1];
+                const int sideS = GeoBase::orient(port.p0_, port.p1_, vs);
+                const int sideE = GeoBase::orient(port.p0_, port.p1_, ve);
+                const int sideP = GeoBase::orient(port.p0_, port.p1_, vp);
+                if (c == vs && sideE == 0) {
+                    edges.append() = vp;
                 } else {
                     edges.append() = ve;
+                }
+                // where the line passes through the vertex vs, each side of
+                // it is bounded by the one of the two edges at vs that lies
+                // on that side, whichever way the outline runs; elsewhere
+                // the one edge bounds both sides
+                if (sideS == 0 && sideE != 0 && sideP != 0 && sideE != sideP) {
+                    const bool endLeft = sideE > 0;
+                    walls.append() = endLeft ? vs : vp;
+                    walls.append() = endLeft ? ve : vs;
+                    walls.append() = endLeft ? vp : vs;
+                    walls.append() = endLeft ? vs : ve;
+                } else {
+                    const uint32 e = edges.size() - 2;
+                    for (int side = 0; side < 2; ++side) {
+                        walls.append() = edges[e];
+                        walls.append() = edges[e + 1];
+                    }
                 }
             }
         }
@@ -641,11 +766,7 @@ void GeoZone::cutPort()
             } else {
                 port.p0_ = first;
                 port.p1_ = last;
-                uint32 len0 = GeoBase::getPointLineDist(
-                    first, edges[2 * l], edges[2 * l + 1]);
-                uint32 len1 = GeoBase::getPointLineDist(
-                    last, edges[2 * f], edges[2 * f + 1]);
-                effPortLen_.append() = len0 < len1 ? len0 : len1;
+                effPortLen_.append() = widthAcross(first, last, &walls[4 * f], &walls[4 * l]);
                 measured = true;
             }
         }

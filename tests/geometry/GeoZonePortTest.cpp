@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,8 +115,6 @@ TEST(GeoZonePort, SegmentsOfOneRecordJoinOnTheirExactLine)
          "0,0-1073741826,1073741822/0"},
         {"a chain given out of order",
          {makePort(0, 8, 0, 10), makePort(0, 0, 0, 4), makePort(0, 4, 0, 8)}, "0,0-0,10/0"},
-        {"a point on an upright segment", {makePort(3, 5, 3, 5), makePort(3, 0, 3, 9)},
-         "3,0-3,9/0"},
         {"two equal points", {makePort(3, 5, 3, 5), makePort(3, 5, 3, 5)}, "3,5-3,5/0"},
         // apart: a segment joined with nothing keeps its ends as written
         {"gap on one line", {makePort(9, 0, 6, 0), makePort(0, 0, 5, 0)}, "0,0-5,0/0 9,0-6,0/0"},
@@ -132,8 +131,6 @@ TEST(GeoZonePort, SegmentsOfOneRecordJoinOnTheirExactLine)
         {"a corner", {makePort(0, 0, 500, 0), makePort(0, 0, 0, 500)}, "0,0-0,500/0 0,0-500,0/0"},
         {"crossing lines", {makePort(0, 0, 10, 0), makePort(5, -5, 5, 5)},
          "5,-5-5,5/0 0,0-10,0/0"},
-        {"a point on a level segment", {makePort(3, 0, 3, 0), makePort(0, 0, 9, 0)},
-         "3,0-3,0/0 0,0-9,0/0"},
         // records: never joined with each other, the first record first
         {"two records touching", {makePort(0, 4, 0, 10, 1), makePort(0, 0, 0, 4, 0)},
          "0,0-0,4/0 0,4-0,10/1"},
@@ -144,6 +141,113 @@ TEST(GeoZonePort, SegmentsOfOneRecordJoinOnTheirExactLine)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.out, merged(c.in)) << c.name;
+    }
+}
+
+// A segment of one point joins a longer segment of its record that holds
+// it, whatever that segment's direction, and the joined segment then runs
+// in ascending order like any joined one; a point that no longer segment
+// of its record holds stays on its own (and is refused by the fitting).
+TEST(GeoZonePort, PointSegmentJoinsTheSegmentOfItsRecordThatHoldsIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<GeoPort> in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"inside an upright segment", {makePort(3, 5, 3, 5), makePort(3, 9, 3, 0)}, "3,0-3,9/0"},
+        {"inside a level segment", {makePort(3, 0, 3, 0), makePort(9, 0, 0, 0)}, "0,0-9,0/0"},
+        {"inside a slanted segment", {makePort(27, 63, 0, 0), makePort(9, 21, 9, 21)},
+         "0,0-27,63/0"},
+        {"inside a falling segment", {makePort(20, -10, 0, 10), makePort(5, 5, 5, 5)},
+         "0,10-20,-10/0"},
+        {"at the lower end of a level segment", {makePort(0, 0, 0, 0), makePort(0, 0, 9, 0)},
+         "0,0-9,0/0"},
+        {"at the upper end of a slanted segment", {makePort(0, 0, 27, 63), makePort(27, 63, 27, 63)},
+         "0,0-27,63/0"},
+        {"on a slope beyond double precision",
+         {makePort(2 * ((1 << 29) + 1), 2 * ((1 << 29) - 1), 0, 0),
+          makePort((1 << 29) + 1, (1 << 29) - 1, (1 << 29) + 1, (1 << 29) - 1)},
+         "0,0-1073741826,1073741822/0"},
+        {"one unit off a slope beyond double precision",
+         {makePort(0, 0, 2 * ((1 << 29) + 1), 2 * ((1 << 29) - 1)),
+          makePort((1 << 29) + 1, (1 << 29) - 2, (1 << 29) + 1, (1 << 29) - 2)},
+         "536870913,536870910-536870913,536870910/0 0,0-1073741826,1073741822/0"},
+        {"two points on one slanted segment",
+         {makePort(18, 42, 18, 42), makePort(27, 63, 0, 0), makePort(9, 21, 9, 21)}, "0,0-27,63/0"},
+        {"on one of two touching level segments",
+         {makePort(4, 0, 4, 0), makePort(0, 0, 4, 0), makePort(9, 0, 4, 0)}, "0,0-9,0/0"},
+        {"on a segment of a chain given out of order",
+         {makePort(6, 14, 9, 21), makePort(7, 0, 7, 0), makePort(0, 0, 3, 7), makePort(3, 7, 6, 14),
+          makePort(7, 0, 0, 0)},
+         "0,0-7,0/0 0,0-9,21/0"},
+        // where two lines of the record cross, the upright one takes it
+        {"where an upright and a level segment cross",
+         {makePort(10, 0, 0, 0), makePort(5, 0, 5, 0), makePort(5, 5, 5, -5)},
+         "5,-5-5,5/0 10,0-0,0/0"},
+        // held by nothing: stays a point
+        {"on the line beyond a level segment", {makePort(12, 0, 12, 0), makePort(0, 0, 9, 0)},
+         "12,0-12,0/0 0,0-9,0/0"},
+        {"in the gap between two level segments",
+         {makePort(5, 0, 5, 0), makePort(0, 0, 4, 0), makePort(9, 0, 6, 0)},
+         "5,0-5,0/0 0,0-4,0/0 9,0-6,0/0"},
+        {"one unit off a slanted segment", {makePort(10, 23, 10, 23), makePort(0, 0, 27, 63)},
+         "10,23-10,23/0 0,0-27,63/0"},
+        {"on a segment of the other record", {makePort(3, 0, 3, 0, 0), makePort(0, 0, 9, 0, 1)},
+         "3,0-3,0/0 0,0-9,0/1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.out, merged(c.in)) << c.name;
+        std::vector<GeoPort> backwards(c.in.rbegin(), c.in.rend());
+        EXPECT_EQ(c.out, merged(backwards)) << c.name << ", given backwards";
+    }
+}
+
+// A point on a segment of the same port fits as that segment alone: the
+// wire's left side as an upright, a level (the wire turned over its
+// diagonal) and a slanted port, each with a point in its middle; a point
+// held by no segment of its record is refused as a port of one point is.
+TEST(GeoZonePort, PointOnASegmentOfItsPortFitsAsTheSegmentAlone)
+{
+    struct Case {
+        const char* name;
+        Points poly;
+        GeoPort side;
+        GeoPort point;
+        GeoPortFit fit;
+    };
+    const Points wire = {{0, 0}, {5000, 0}, {5000, 1000}, {0, 1000}};
+    const Points turned = {{0, 0}, {0, 5000}, {1000, 5000}, {1000, 0}};
+    const Points slanted = {{0, 0}, {5000, 0}, {5300, 1000}, {300, 1000}};
+    const Case cases[] = {
+        {"upright", wire, makePort(0, 0, 0, 1000), makePort(0, 500, 0, 500), GEO_PORT_FITTED},
+        {"level", turned, makePort(0, 0, 1000, 0), makePort(500, 0, 500, 0), GEO_PORT_FITTED},
+        {"slanted", slanted, makePort(0, 0, 300, 1000), makePort(150, 500, 150, 500),
+         GEO_PORT_FITTED},
+        {"level, the point off the side", turned, makePort(0, 0, 1000, 0),
+         makePort(500, 1, 500, 1), GEO_PORT_OFF_NET},
+    };
+    for (const Case& c : cases) {
+        GeoZone alone;
+        addPoly(alone, c.poly);
+        alone.addPort(c.side);
+        alone.mergePorts();
+        alone.cutPort();
+        GeoZone z;
+        addPoly(z, c.poly);
+        z.addPort(c.point);
+        z.addPort(c.side);
+        z.mergePorts();
+        z.cutPort();
+        EXPECT_EQ(c.fit, z.getPortFit()) << c.name;
+        if (c.fit == GEO_PORT_FITTED) {
+            ASSERT_EQ(1u, z.getNumPort()) << c.name;
+            EXPECT_EQ(ends(alone.getPort0()), ends(z.getPort0())) << c.name;
+            EXPECT_EQ(alone.getMinPortLen(0), z.getMinPortLen(0)) << c.name;
+        } else {
+            EXPECT_EQ(2u, z.getNumPort()) << c.name;
+        }
     }
 }
 
@@ -256,12 +360,13 @@ TEST(GeoZonePort, JoiningAgreesWithPairwiseJoiningOnRandomSegments)
             };
             const bool pPoint = ux == 0 && uy == 0;
             const bool qPoint = vx == 0 && vy == 0;
-            // a point counts as upright
+            // two points are taken as upright; a point and a longer
+            // segment are joined below, by the segment that holds it
             const long long dx = pPoint ? (qPoint ? 0 : vx) : ux;
             const long long dy = pPoint ? (qPoint ? 1 : vy) : uy;
             if (p.portId_ != q.portId_ || cross(dx, dy, vx, vy) != 0 ||
                 cross(dx, dy, q.p0_.x_ - p.p0_.x_, q.p0_.y_ - p.p0_.y_) != 0 ||
-                ((pPoint || qPoint) && dx != 0)) {
+                pPoint != qPoint) {
                 return false;
             }
             auto at = [dx, dy](const GeoPoint& g) { return g.x_ * dx + g.y_ * dy; };
@@ -276,6 +381,42 @@ TEST(GeoZonePort, JoiningAgreesWithPairwiseJoiningOnRandomSegments)
                 if (joins(in[i], in[j])) {
                     group[root(j)] = root(i);
                 }
+            }
+        }
+        // a point joins a longer segment of its record that holds it; of
+        // several lines through it, the one whose direction, reduced and
+        // turned toward +x (+y when upright), is least in x, then in y
+        for (int i = 0; i < n; ++i) {
+            const GeoPoint& pt = in[i].p0_;
+            if (!(pt == in[i].p1_)) {
+                continue;
+            }
+            int best = -1;
+            std::pair<long long, long long> bestDir;
+            for (int j = 0; j < n; ++j) {
+                const GeoPort& q = in[j];
+                long long vx = q.p1_.x_ - q.p0_.x_;
+                long long vy = q.p1_.y_ - q.p0_.y_;
+                const bool on = (pt.x_ - q.p0_.x_) * vy - (pt.y_ - q.p0_.y_) * vx == 0 &&
+                                (pt.x_ - q.p0_.x_) * (pt.x_ - q.p1_.x_) +
+                                        (pt.y_ - q.p0_.y_) * (pt.y_ - q.p1_.y_) <= 0;
+                if (q.portId_ != in[i].portId_ || (vx == 0 && vy == 0) || !on) {
+                    continue;
+                }
+                const long long g = std::gcd(vx, vy);
+                vx /= g;
+                vy /= g;
+                if (vx < 0 || (vx == 0 && vy < 0)) {
+                    vx = -vx;
+                    vy = -vy;
+                }
+                if (best < 0 || std::make_pair(vx, vy) < bestDir) {
+                    best = j;
+                    bestDir = {vx, vy};
+                }
+            }
+            if (best >= 0) {
+                group[root(i)] = root(best);
             }
         }
         // every group: its record and its ends, the lower one first
@@ -502,6 +643,74 @@ TEST(GeoZonePort, EffectiveLengthIsTheShorterWidthToTheOppositeEdge)
     // from (50,15) down to the bottom edge: 15; from (50,0) to the foot
     // (48.5, 14.9) on the slanted edge, nearest (49,15): 16
     EXPECT_EQ(15u, z.getMinPortLen(0));
+}
+
+// A port drawn across the conductor through an outline vertex: the two
+// edges at the vertex bound the conductor on the two sides of the port's
+// line, each side is measured between its own edges, and the wider side
+// counts, whichever way the outline runs and from whichever vertex.
+TEST(GeoZonePort, PortThroughAVertexMeasuresTheWiderSideInEitherSense)
+{
+    struct Case {
+        const char* name;
+        Points poly;
+        GeoPort port;
+        std::vector<int> fitted; // the fitted ends, lower x (then y) first
+        unsigned int len;
+    };
+    const Case cases[] = {
+        // from the lower left corner steeply up to the top side: 100 wide
+        // beside the bottom side, 50 beside the left one
+        {"rectangle corner", {{0, 0}, {1000, 0}, {1000, 100}, {0, 100}}, makePort(-25, -50, 75, 150),
+         {0, 0, 50, 100}, 100},
+        // a strip 263 wide; the port leaves its corner almost along the
+        // short side, 37 from it at the far end
+        {"parallelogram corner", {{0, 0}, {1469, 816}, {1341, 1046}, {-128, 230}},
+         makePort(300, -700, -300, 700), {-104, 243, 0, 0}, 358},
+        // through the inner corner of an L down to the bottom side: 100
+        // beside the lower arm's top, 25 beside the upper arm's side
+        {"inner corner of an L", {{0, 0}, {300, 0}, {300, 100}, {100, 100}, {100, 300}, {0, 300}},
+         makePort(70, -20, 105, 120), {75, 0, 100, 100}, 100},
+        // through two vertices where the strip bends: 97 on either side
+        {"bend, both ends at vertices",
+         {{0, -18}, {1000, 0}, {2000, -397}, {2000, 118}, {1000, 95}, {0, 200}},
+         makePort(1000, -150, 1000, 245), {1000, 0, 1000, 95}, 97},
+        // clear of the vertices: one edge at each end, as before
+        {"slanted port across a rectangle", kRect, makePort(40, -5, 60, 15), {45, 0, 55, 10}, 10},
+        {"upright port under a slanted side", {{0, 0}, {100, 0}, {100, 20}, {0, 10}},
+         makePort(50, -5, 50, 30), {50, 0, 50, 15}, 15},
+    };
+    for (const Case& c : cases) {
+        for (int sense = 0; sense < 2; ++sense) {
+            for (size_t start = 0; start < c.poly.size(); ++start) {
+                for (int dir = 0; dir < 2; ++dir) {
+                    Points pts = c.poly;
+                    if (sense == 1) {
+                        std::reverse(pts.begin(), pts.end());
+                    }
+                    std::rotate(pts.begin(), pts.begin() + start, pts.end());
+                    GeoPort port = c.port;
+                    if (dir == 1) {
+                        std::swap(port.p0_, port.p1_);
+                    }
+                    GeoZone z;
+                    addPoly(z, pts);
+                    z.addPort(port);
+                    z.cutPort();
+                    const std::string what = std::string(c.name) + (sense ? ", other sense" : "") +
+                                             ", start " + std::to_string(start) +
+                                             (dir ? ", port reversed" : "");
+                    EXPECT_EQ(GEO_PORT_FITTED, z.getPortFit()) << what;
+                    std::vector<int> e = ends(z.getPort0());
+                    if (std::make_pair(e[2], e[3]) < std::make_pair(e[0], e[1])) {
+                        e = {e[2], e[3], e[0], e[1]};
+                    }
+                    EXPECT_EQ(c.fitted, e) << what;
+                    EXPECT_EQ(c.len, z.getMinPortLen(0)) << what;
+                }
+            }
+        }
+    }
 }
 
 TEST(GeoZonePort, ShallowPortAcrossIsCutAtTheNearestPointsInEitherSense)

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/main/TarvexNets.h"
 #include "tests/main/TarvexRun.h"
@@ -880,6 +883,113 @@ TEST_F(MainExtractTest, SlantedSegmentsOfOnePortRecordJoinWhicheverWayTheyAreWri
         const TarvexResult r = run(tech, slant + "PORT " + left + "\n" + right);
         EXPECT_EQ(whole.out, r.out) << left;
         EXPECT_EQ(0, r.status) << left;
+    }
+}
+
+// A port drawn across the conductor through an outline vertex is measured
+// between the edges on each side of its line, the wider side counting, so
+// its length, and with it the grid, do not depend on the sense of the
+// outline or on its start vertex. Each net is run as drawn, in the other
+// sense and from each other start vertex of its slanted polygon.
+TEST_F(MainExtractTest, PortThroughAnOutlineVertexGivesOneLineAndGridInEitherSense)
+{
+    const char* const tech =
+        "dbu:1000\n"
+        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+        "metal name:M2 sheet_r:0.05 thickness:800 diel:3.9 min_width:200 min_space:200\n"
+        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> poly; // the slanted polygon
+        const char* layer;
+        std::string rest; // the other records
+        const char* grid;
+    };
+    const Case cases[] = {
+        // the M2 strip is 263 wide; its port leaves the corner (0,0) almost
+        // along the short side: 358 on the strip's side (Manhattan, to the
+        // foot), no refinement of the pitch 100
+        {"port through a strip's corner",
+         {{0, 0}, {1469, 816}, {1341, 1046}, {-128, 230}}, "M2",
+         "M1 (500,400)(4000,400)(4000,600)(500,600)\n"
+         "V1 (550,450)(650,450)(650,550)(550,550)\n"
+         "PORT M2 (300,-700)(-300,700)\n"
+         "PORT M1 (4000,400)(4000,600)\n",
+         "M1 50\nM2 100\nV1 50\n"},
+        // the port spans 95 where the strip bends, through two vertices:
+        // 97 on either side, so the pitch 100 becomes 97 * 50 / 100 = 48
+        {"port through two vertices of a bend",
+         {{0, -18}, {1000, 0}, {2000, -397}, {2000, 118}, {1000, 95}, {0, 200}}, "M2",
+         "M1 (-300,-60)(150,-60)(150,40)(-300,40)\n"
+         "V1 (20,-40)(120,-40)(120,20)(20,20)\n"
+         "PORT M1 (-300,-60)(-300,40)\n"
+         "PORT M2 (1000,-150)(1000,245)\n",
+         "M1 48\nM2 96\nV1 48\n"},
+        // one metal, large enough to be coarsened to pitch 100; its port
+        // leaves the corner (0,0) 70 from the short side at the far end,
+        // 12800 across the plate: the pitch stays 100
+        {"one-layer plate, port through its corner",
+         {{0, 0}, {20000, 0}, {23000, 12800}, {3000, 12800}}, "M1",
+         "PORT M1 (-153,-640)(3213,13440)\n"
+         "PORT M1 (20000,0)(23000,12800)\n",
+         "M1 100\nM2 200\nV1 100\n"},
+    };
+    for (const Case& c : cases) {
+        std::string first;
+        for (int sense = 0; sense < 2; ++sense) {
+            for (size_t start = 0; start < c.poly.size(); ++start) {
+                std::vector<std::pair<int, int>> pts = c.poly;
+                if (sense == 1) {
+                    std::reverse(pts.begin(), pts.end());
+                }
+                std::rotate(pts.begin(), pts.begin() + start, pts.end());
+                std::string net = c.layer;
+                for (const auto& p : pts) {
+                    net += " (" + std::to_string(p.first) + "," + std::to_string(p.second) + ")";
+                }
+                net += "\n" + c.rest;
+                const std::string what = std::string(c.name) + (sense ? ", other sense" : "") +
+                                         ", start " + std::to_string(start);
+                const TarvexResult r = run(tech, net, {"-g"});
+                EXPECT_EQ(0, r.status) << what << ": " << r.out;
+                EXPECT_EQ(0u, r.out.find("res=")) << what << ": " << r.out;
+                if (first.empty()) {
+                    first = r.out;
+                }
+                EXPECT_EQ(first, r.out) << what;
+                EXPECT_EQ(c.grid, TarvexDir::read(gridFile_)) << what;
+            }
+        }
+    }
+}
+
+// A segment of one point in a PORT record joins a segment of the record
+// that holds it, upright, level or slanted, and the net gives what it
+// gives without the point; a point that no segment of its record holds is
+// refused like any port that meets the conductor in a point only.
+TEST_F(MainExtractTest, PointSegmentOnASegmentOfItsRecordJoinsItInEveryDirection)
+{
+    const char* const tech = TECH_POINT_ONE;
+    const std::string wire = "M1 (0,0)(5000,0)(5000,1000)(0,1000)\n";
+    const std::string turned = "M1 (0,0)(0,5000)(1000,5000)(1000,0)\n";
+    const std::string slant = "M1 (0,0)(5000,0)(5300,1000)(300,1000)\n";
+    // 5 squares of 0.1 ohms
+    expectRes(0.5, run(tech, wire + "PORT M1 (0,0)(0,1000) M1 (0,500)(0,500)\nPORT M1 (5000,0)(5000,1000)\n"),
+              "upright");
+    expectRes(0.5, run(tech, turned + "PORT M1 (0,0)(1000,0) M1 (500,0)(500,0)\nPORT M1 (0,5000)(1000,5000)\n"),
+              "level");
+    expectRes(0.5, run(tech, turned + "PORT M1 (500,0)(500,0) M1 (1000,0)(0,0)\nPORT M1 (0,5000)(1000,5000)\n"),
+              "level, the point first and the side written backwards");
+    const std::string right = "PORT M1 (5000,0)(5300,1000)\n";
+    const TarvexResult alone = run(tech, slant + "PORT M1 (0,0)(300,1000)\n" + right);
+    ASSERT_EQ(0, alone.status) << alone.out;
+    const TarvexResult withPoint =
+        run(tech, slant + "PORT M1 (0,0)(300,1000) M1 (150,500)(150,500)\n" + right);
+    EXPECT_EQ(alone.out, withPoint.out) << "slanted";
+    EXPECT_EQ(0, withPoint.status);
+    for (const char* off : {"M1 (0,0)(1000,0) M1 (500,1)(500,1)", "M1 (0,0)(1000,0) M1 (1200,0)(1200,0)"}) {
+        expectError("-E-: PORT is not on given net.",
+                    run(tech, turned + "PORT " + off + "\nPORT M1 (0,5000)(1000,5000)\n"));
     }
 }
 
