@@ -198,7 +198,7 @@ public:
     // segments of different records have boxes that meet while the segments
     // themselves stay apart (each such pair is measured). Segments whose
     // boxes meet are measured exactly while coordinates lie within 2^31 of
-    // each other, as a run's do (0 to MAX_INT32); a one-point segment is a
+    // each other (a net file spans less than 2^30); a one-point segment is a
     // point.
     uint32 getPortDist() const;
     // The larger of minWsMin and the smallest effective port length; MAX32

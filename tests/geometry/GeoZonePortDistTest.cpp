@@ -80,8 +80,8 @@ struct Lcg {
         return (seed >> 8) % n;
     }
     int in(int lo, int hi) { return lo + static_cast<int>(next(static_cast<unsigned int>(hi - lo + 1))); }
-    // any int from 0 to MAX_INT32, both included: the range of a run's
-    // coordinates, within which the exact segment tests hold
+    // any int from 0 to MAX_INT32, both included: coordinates within 2^31
+    // of each other, where the exact segment tests hold
     int any() { return static_cast<int>(((next(32768) << 16) | next(65536))); }
 };
 
