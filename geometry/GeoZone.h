@@ -210,6 +210,13 @@ public:
     // between the segments themselves where the boxes meet; 0 when they
     // touch or overlap); segments of one record are never measured against
     // each other. MAX32 when no two segments belong to different records.
+    // A tree of the segment boxes skips pairs whose boxes lie at least the
+    // best distance so far apart: about n log n, more only where many
+    // segments of different records have boxes that meet while the segments
+    // themselves stay apart (each such pair is measured). Segments whose
+    // boxes meet are measured exactly while coordinates lie within 2^31 of
+    // each other (a net file spans less than 2^30); a one-point segment is a
+    // point.
     uint32 getPortDist() const;
     // The larger of minWsMin and the smallest effective port length; MAX32
     // without ports, or when no length has been recorded yet.

@@ -4,9 +4,11 @@
 // Integer work is exact: 32-bit coordinate differences, 64-bit products and
 // 128-bit rationals for crossings along a port's line. Merging allocates
 // three lists of one entry per segment (the keys and, where a segment is
-// one point, the longer segments with their reach). Port fitting
-// allocates three short point lists per port (8, 8 and 16 points at
-// first: crossings, their edges, and the edges on each side) and, to
+// one point, the longer segments with their reach). The distance between
+// the ports keeps the box of every segment (24 bytes each) in a tree of
+// boxes (36 bytes per node, fewer nodes than n / 2) for one call. Port
+// fitting allocates three short point lists per port (8, 8 and 16 points
+// at first: crossings, their edges, and the edges on each side) and, to
 // scan the port's line, three lists of places on it (8 each at first,
 // growing with the crossings of the line) and, to tell a joint from the
 // outline, one list of directions per end (8 at first, two per outline
@@ -92,15 +94,11 @@ uint32 segmentGap(const GeoPoint& a, const GeoPoint& b, const GeoPoint& c, const
     return static_cast<uint32_t>(best);
 }
 
-// The distance between two port segments: the larger of the x and y gaps
-// between their bounding boxes, or, where the boxes meet, between the
-// segments themselves.
-uint32 portGap(const GeoPort& p, const GeoPort& q)
+// The gap between two boxes (min x, max x, min y, max y): the larger of the
+// x and y gaps, each 0 where the extents overlap or touch. Unsigned 32-bit
+// differences, exact for any two int coordinates.
+uint32 boxGap(const int* bi, const int* bj)
 {
-    int bi[4];
-    int bj[4];
-    GeoBase::calcBBox(p.p0_, p.p1_, bi);
-    GeoBase::calcBBox(q.p0_, q.p1_, bj);
     vuint32 gap[2];
     for (int k = 0; k < 2; ++k) {
         int lo = 2 * k;     // min of the axis
@@ -113,12 +111,88 @@ uint32 portGap(const GeoPort& p, const GeoPort& q)
             gap[k] = 0;
         }
     }
-    vuint32 d = gap[0] > gap[1] ? gap[0] : gap[1];
-    if (d == 0) {
-        // the boxes meet; the segments themselves may still be apart
-        d = segmentGap(p.p0_, p.p1_, q.p0_, q.p1_);
+    return gap[0] > gap[1] ? gap[0] : gap[1];
+}
+
+// One port segment for the distance search: its bounding box (as
+// GeoBase::calcBBox gives it), its record and its index into the ports.
+struct DistSeg {
+    int b[4];     // min x, max x, min y, max y
+    vuint32 id;   // portId_
+    vuint32 seg;  // index into the zone's ports
+};
+
+// The distance between two port segments: the gap between their boxes, or,
+// where the boxes meet, the distance between the segments themselves.
+uint32 segPairGap(const DistSeg& s, const DistSeg& t, const GeoPort* ports)
+{
+    uint32 d = boxGap(s.b, t.b);
+    if (d != 0) {
+        return d;
     }
-    return d;
+    // the boxes meet; the segments themselves may still be apart
+    const GeoPort& p = ports[s.seg];
+    const GeoPort& q = ports[t.seg];
+    return segmentGap(p.p0_, p.p1_, q.p0_, q.p1_);
+}
+
+// A node of the tree of segment boxes: the box around its segments, the
+// largest record among them, and either two children (a leaf has none) or,
+// for a leaf, its range of segments.
+struct DistNode {
+    int b[4];        // min x, max x, min y, max y of the segments below
+    vuint32 maxId;   // largest portId_ below
+    vuint32 lo, hi;  // segments [lo, hi) of the ordered list
+    vuint32 left;    // children, or MAX32 for a leaf
+    vuint32 right;
+};
+
+const uint32 DIST_LEAF = 8; // segments in a leaf at most
+
+// Builds the tree over seg[lo .. hi-1], reordering them, and returns the
+// index of its root in nodes: halves at the median of the box centres along
+// the longer side of the node's box, to leaves of at most DIST_LEAF.
+// Recursion depth about log2(n / DIST_LEAF).
+uint32 buildDistTree(DistSeg* seg, uint32 lo, uint32 hi, BsVector<DistNode>& nodes)
+{
+    // the box and the largest record of the range
+    DistNode nd;
+    nd.b[0] = seg[lo].b[0];
+    nd.b[1] = seg[lo].b[1];
+    nd.b[2] = seg[lo].b[2];
+    nd.b[3] = seg[lo].b[3];
+    nd.maxId = seg[lo].id;
+    for (vuint32 i = lo + 1; i < hi; ++i) {
+        const DistSeg& s = seg[i];
+        nd.b[0] = s.b[0] < nd.b[0] ? s.b[0] : nd.b[0];
+        nd.b[1] = s.b[1] > nd.b[1] ? s.b[1] : nd.b[1];
+        nd.b[2] = s.b[2] < nd.b[2] ? s.b[2] : nd.b[2];
+        nd.b[3] = s.b[3] > nd.b[3] ? s.b[3] : nd.b[3];
+        nd.maxId = s.id > nd.maxId ? s.id : nd.maxId;
+    }
+    nd.lo = lo;
+    nd.hi = hi;
+    nd.left = MAX32;
+    nd.right = MAX32;
+    const uint32 at = nodes.size();
+    nodes.append() = nd;
+    if (hi - lo <= DIST_LEAF) {
+        return at;
+    }
+
+    // halve at the median centre along the longer side
+    const int64_t w = static_cast<int64_t>(nd.b[1]) - nd.b[0];
+    const int64_t h = static_cast<int64_t>(nd.b[3]) - nd.b[2];
+    const int k = w >= h ? 0 : 2; // the axis: its min at k, its max at k + 1
+    const uint32 mid = lo + (hi - lo) / 2;
+    std::nth_element(seg + lo, seg + mid, seg + hi, [k](const DistSeg& a, const DistSeg& c) {
+        return static_cast<int64_t>(a.b[k]) + a.b[k + 1] < static_cast<int64_t>(c.b[k]) + c.b[k + 1];
+    });
+    const uint32 left = buildDistTree(seg, lo, mid, nodes);
+    const uint32 right = buildDistTree(seg, mid, hi, nodes);
+    nodes.access(at).left = left; // nodes may have moved: index anew
+    nodes.access(at).right = right;
+    return at;
 }
 
 } // namespace
@@ -130,32 +204,52 @@ uint32 GeoZone::getPortDist() const
         return MAX32;
     }
 
-    // the segments grouped by record; segments of one record are one
-    // contact and are not measured against each other
-    BsVector<unsigned int> order(n);
-    vuint32* o = order.append(n);
-    for (vuint32 i = 0; i < n; ++i) {
-        o[i] = i;
-    }
+    // the boxes of the segments, once each
     const GeoPort* ports = ports_.start();
-    std::stable_sort(o, o + n, [ports](uint32 a, uint32 b) {
-        return ports[a].portId_ < ports[b].portId_;
-    });
-
-    // every segment against the segments of the later records
-    vuint32 best = MAX32;
-    vuint32 next = 0; // first segment of the next record
+    BsVector<DistSeg> segs(n);
+    DistSeg* seg = segs.append(n);
     for (vuint32 i = 0; i < n; ++i) {
-        const GeoPort& p = ports[o[i]];
-        if (next <= i) {
-            next = i + 1;
-            while (next < n && ports[o[next]].portId_ == p.portId_) {
-                ++next;
+        GeoBase::calcBBox(ports[i].p0_, ports[i].p1_, seg[i].b);
+        seg[i].id = ports[i].portId_;
+        seg[i].seg = i;
+    }
+
+    // a tree of the boxes; the segments end up in its leaf order
+    BsVector<DistNode> nodes(2 * (n / DIST_LEAF) + 2);
+    buildDistTree(seg, 0, n, nodes);
+    const DistNode* node = nodes.getData(); // the root at 0
+
+    // every segment against the segments of later records near enough to
+    // lower the best distance: a node whose box lies at least the best
+    // distance away holds nothing nearer, since the distance of two
+    // segments is never below the gap between their boxes
+    vuint32 best = MAX32;
+    BsVector<unsigned int> stack(64);
+    for (vuint32 i = 0; i < n && best != 0; ++i) { // 0 is the least there is
+        const DistSeg& s = seg[i];
+        stack.clear();
+        stack.append() = 0;
+        while (stack.size() != 0 && best != 0) {
+            const DistNode& nd = node[stack[stack.size() - 1]];
+            stack.deduct();
+            if (nd.maxId <= s.id || boxGap(s.b, nd.b) >= best) {
+                continue; // no later record, or nothing nearer below
             }
-        }
-        for (vuint32 j = next; j < n; ++j) {
-            const uint32 d = portGap(p, ports[o[j]]);
-            best = d < best ? d : best;
+            if (nd.left == MAX32) {
+                // a leaf: its segments of later records, one by one
+                for (vuint32 j = nd.lo; j < nd.hi; ++j) {
+                    if (seg[j].id > s.id) {
+                        const uint32 d = segPairGap(s, seg[j], ports);
+                        best = d < best ? d : best;
+                    }
+                }
+                continue;
+            }
+            // the nearer child is taken first
+            const uint32 gl = boxGap(s.b, node[nd.left].b);
+            const uint32 gr = boxGap(s.b, node[nd.right].b);
+            stack.append() = gl <= gr ? nd.right : nd.left;
+            stack.append() = gl <= gr ? nd.left : nd.right;
         }
     }
     return best;
