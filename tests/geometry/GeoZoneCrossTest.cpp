@@ -11,44 +11,11 @@
 #include <vector>
 
 #include "geometry/GeoZone.h"
+#include "tests/geometry/GeoZoneText.h"
 
 namespace {
 
-typedef std::vector<std::pair<int, int>> Points;
 typedef std::pair<int, int> Pt;
-
-void addPoly(GeoZone& z, const Points& pts)
-{
-    z.newPoly(1.0);
-    for (const auto& p : pts) {
-        z.addPoint(p.first, p.second);
-    }
-    z.finishPoly();
-}
-
-// The polygons the zone holds (after the folding of addPoint and
-// finishPoly), read back from their text form.
-std::vector<Points> heldPolys(const GeoZone& z)
-{
-    testing::internal::CaptureStdout();
-    z.outputPoly();
-    const std::string text = testing::internal::GetCapturedStdout();
-    std::vector<Points> out;
-    size_t at = 0;
-    while ((at = text.find("METAL", at)) != std::string::npos) {
-        size_t end = text.find('\n', at);
-        Points p;
-        for (size_t k = text.find('(', at); k < end; k = text.find('(', k + 1)) {
-            int x = 0;
-            int y = 0;
-            EXPECT_EQ(2, std::sscanf(text.c_str() + k, "(%d,%d)", &x, &y));
-            p.push_back({x, y});
-        }
-        out.push_back(p);
-        at = end;
-    }
-    return out;
-}
 
 int refOrient(Pt a, Pt b, Pt c)
 {

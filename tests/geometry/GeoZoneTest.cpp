@@ -10,19 +10,9 @@
 #include <vector>
 
 #include "geometry/GeoZone.h"
+#include "tests/geometry/GeoZoneText.h"
 
 namespace {
-
-typedef std::vector<std::pair<int, int>> Points;
-
-void addPoly(GeoZone& z, const Points& pts, double eps = 1.0)
-{
-    z.newPoly(eps);
-    for (const auto& p : pts) {
-        z.addPoint(p.first, p.second);
-    }
-    z.finishPoly();
-}
 
 GeoPort makePort(int x0, int y0, int x1, int y1, unsigned int id = 0)
 {
@@ -31,14 +21,6 @@ GeoPort makePort(int x0, int y0, int x1, int y1, unsigned int id = 0)
     p.p1_ = GeoPoint(x1, y1);
     p.portId_ = id;
     return p;
-}
-
-// The zone's polygons in their stable text form.
-std::string polys(const GeoZone& z)
-{
-    testing::internal::CaptureStdout();
-    z.outputPoly();
-    return testing::internal::GetCapturedStdout();
 }
 
 std::vector<int> bbox(GeoZone& z)
@@ -526,27 +508,6 @@ namespace {
 // even-odd test of checkInside written out on its own.
 
 typedef long long i64;
-
-// The polygons the zone holds, read back from its text form.
-std::vector<Points> heldPolys(const GeoZone& z)
-{
-    std::vector<Points> out;
-    const std::string text = polys(z);
-    size_t at = 0;
-    while ((at = text.find("METAL", at)) != std::string::npos) {
-        size_t end = text.find('\n', at);
-        Points p;
-        for (size_t k = text.find('(', at); k < end; k = text.find('(', k + 1)) {
-            int x = 0;
-            int y = 0;
-            EXPECT_EQ(2, std::sscanf(text.c_str() + k, "(%d,%d)", &x, &y));
-            p.push_back({x, y});
-        }
-        out.push_back(p);
-        at = end;
-    }
-    return out;
-}
 
 int refOrient(std::pair<int, int> a, std::pair<int, int> b, std::pair<int, int> c)
 {
