@@ -592,6 +592,22 @@ TEST(MatBlockDeath, EliminateAgainstNeighbourWithoutBlockBackAborts)
     EXPECT_DEATH(mb.eliminate(0), "Assertion .mutual. failed");
 }
 
+TEST(MatBlockDeath, FillInTowardClotThatListsTheNeighbourOneWayAborts)
+{
+    // clots 1 and 2 both neighbour clot 0; clot 2 lists clot 1, which does
+    // not list it back: the fill-in of 1 toward 2 finds the list broken
+    MatBlock mb;
+    mb.init(3);
+    for (uint32_t i = 0; i < 3; ++i) mb.initClot(i, 1);
+    for (uint32_t j = 1; j < 3; ++j) {
+        addBlock(mb, 0, j, {1.0});
+        addBlock(mb, j, 0, {1.0});
+    }
+    addBlock(mb, 2, 1, {0.5});
+    for (uint32_t i = 0; i < 3; ++i) mb.compact(i);
+    EXPECT_DEATH(mb.eliminate(0), "neighbour lists are mutual");
+}
+
 TEST(MatBlockDeath, UnlinkingFromNeighbourThatDoesNotListTheClotAborts)
 {
     MatBlock mb;
