@@ -26,6 +26,23 @@ double* MatBlock::accessMutual(MatClot& clot, uint32 i1)
     return block;
 }
 
+double* MatBlock::accessFillIn(MatClot& clot, uint32 i0, uint32 i1)
+{
+    uint16 t = map_.mapF2p(i1);
+    if (t != MAX16) {
+        return clot.nbrs_[t].block_;
+    }
+    // a new block toward i1 and, at once, a zeroed block of i1 back: the
+    // product back may never be formed (its terms underflow to zero or
+    // cancel exactly), and the lists must stay mutual all the same
+    MatClot& other = clots_[i1];
+    assert(other.accessMutual(i0) == nullptr && "neighbour lists are mutual");
+    double* block = allocateBlock(clot, other.n_);
+    clot.nbrs_.append() = MatNbr(i1, block);
+    other.nbrs_.append() = MatNbr(i0, allocateBlock(other, clot.n_));
+    return block;
+}
+
 void MatBlock::calcDiag(uint32 iClot)
 {
     MatClot& clot = clots_[iClot];
@@ -265,7 +282,7 @@ void MatBlock::eliminate(uint32 iClot)
                 MatSse::mul(nbr.self_, b, nbrs[q].block_, nj, nj, n);
             } else {
                 uint32 p = nbrs[q].id_;
-                double* target = accessMutual(nbr, p);
+                double* target = accessFillIn(nbr, nbrs[e].id_, p);
                 MatSse::mul(target, b, nbrs[q].block_, nj, clots_[p].n_, n);
             }
         }

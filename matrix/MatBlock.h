@@ -119,7 +119,10 @@ public:
     // pieces that nothing in it joins) is not formed, and neighbours of
     // different pieces gain no block toward each other; every non-zero
     // value is the same as with the zero product added (for finite
-    // couplings).
+    // couplings). Fill-in blocks come in pairs: where only one of the two
+    // products between two neighbours is formed (the other is zero term by
+    // term because its values underflow or cancel), the other neighbour
+    // still gains its block back, left zero.
     void eliminate(uint32 iClot);
 
     MatClot& getClot(uint32 i) { return clots_[i]; }
@@ -145,6 +148,10 @@ private:
         return data_.allocateZero(size);
     }
 
+    // Inside an elimination step, with clot i0's list packed in map_: the
+    // block of clot i0 (clot) toward clot i1, created when absent together
+    // with a zeroed block of i1 back toward i0.
+    double* accessFillIn(MatClot& clot, uint32 i0, uint32 i1);
     void calcDiag(uint32 iClot);
     void clear(uint32 iClot);
     void normClot(uint32 iClot);

@@ -1051,6 +1051,60 @@ TEST_F(MainExtractTest, SlantedPiecesOfOnePortInOneCellGiveOneResultInEveryDrawi
     }
 }
 
+TEST_F(MainExtractTest, PortOfManyParallelSlantsNextToTheOtherPortGivesTheStripBetweenThem)
+{
+    // One port drawn as many parallel slanted lines, the other port one line
+    // a few units from the nearest of them: the grid refines to a pitch of
+    // 2, and the narrow strips between lines of one port carry couplings
+    // that fall below the smallest double along their length. The lines
+    // beyond the nearest one only join conductor that carries no current,
+    // so the net gives what the strip between the two nearest lines gives
+    // (by hand 0.1 x 5 x 640^2 / (600 x (650^2 + 640^2)) = 0.000410 for the
+    // first, the grid across a strip under two cells wide giving 2 % less).
+    const char* const tech = TECH_POINT_ONE;
+    struct Case {
+        std::string net;     // the port of many lines
+        std::string nearest; // the same net with only its nearest line
+        const char* res;
+    };
+    const Case cases[] = {
+        {"M1 (0,0)(2000,0)(2287,600)(287,600)\n"
+         "PORT M1 (601,-20)(1251,620) M1 (610,-20)(1260,620) M1 (613,-20)(1263,620) "
+         "M1 (616,-20)(1266,620) M1 (619,-20)(1269,620) M1 (622,-20)(1272,620) "
+         "M1 (625,-20)(1275,620) M1 (628,-20)(1278,620) M1 (631,-20)(1281,620) "
+         "M1 (634,-20)(1284,620) M1 (637,-20)(1287,620) M1 (640,-20)(1290,620) "
+         "M1 (643,-20)(1293,620) M1 (646,-20)(1296,620) M1 (649,-20)(1299,620) "
+         "M1 (652,-20)(1302,620) M1 (655,-20)(1305,620) M1 (658,-20)(1308,620) "
+         "M1 (661,-20)(1311,620) M1 (664,-20)(1314,620) M1 (667,-20)(1317,620) "
+         "M1 (670,-20)(1320,620) M1 (673,-20)(1323,620) M1 (676,-20)(1326,620)\n"
+         "PORT M1 (596,-20)(1246,620)\n",
+         "M1 (0,0)(2000,0)(2287,600)(287,600)\n"
+         "PORT M1 (601,-20)(1251,620)\nPORT M1 (596,-20)(1246,620)\n",
+         "res=0.000402369\n"},
+        // the many lines in the second record, out of order and repeated
+        {"M1 (0,0)(2000,0)(1713,800)(-287,800)\nPORT M1 (559,-20)(959,820)\n"
+         "PORT M1 (563,-20)(963,820) M1 (571,-20)(971,820) M1 (573,-20)(973,820) "
+         "M1 (573,-20)(973,820) M1 (580,-20)(980,820) M1 (577,-20)(977,820) "
+         "M1 (579,-20)(979,820) M1 (584,-20)(984,820) M1 (583,-20)(983,820) "
+         "M1 (589,-20)(989,820) M1 (592,-20)(992,820) M1 (594,-20)(994,820) "
+         "M1 (591,-20)(991,820) M1 (597,-20)(997,820) M1 (595,-20)(995,820) "
+         "M1 (603,-20)(1003,820) M1 (602,-20)(1002,820) M1 (604,-20)(1004,820) "
+         "M1 (608,-20)(1008,820) M1 (609,-20)(1009,820) M1 (610,-20)(1010,820) "
+         "M1 (613,-20)(1013,820) M1 (613,-20)(1013,820) M1 (616,-20)(1016,820)\n",
+         "M1 (0,0)(2000,0)(1713,800)(-287,800)\n"
+         "PORT M1 (559,-20)(959,820)\nPORT M1 (563,-20)(963,820)\n",
+         "res=0.000390131\n"},
+    };
+    for (const Case& c : cases) {
+        const TarvexResult many = run(tech, c.net);
+        EXPECT_EQ(c.res, many.out) << c.net;
+        EXPECT_EQ(0, many.status) << c.net;
+        EXPECT_EQ("", many.err) << c.net;
+        const TarvexResult one = run(tech, c.nearest);
+        EXPECT_EQ(c.res, one.out) << c.nearest;
+    }
+}
+
 TEST_F(MainExtractTest, ViaWhoseZonesStraddleMetalZonesIsRefused)
 {
     // pitches settle to 10, 20, 60 and 30: a via from pitch 20 to pitch 30

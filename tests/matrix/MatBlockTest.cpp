@@ -511,6 +511,47 @@ TEST(MatBlock, ClotOfTwoUnjoinedPiecesLinksNoNeighbourOfOneToTheOther)
     EXPECT_EQ(Block{0.0 - 0.9 * y}, readBlock(mb, 3, 4));
 }
 
+TEST(MatBlock, FillInWhoseProductBackUnderflowsStillGetsItsBlockBack)
+{
+    // clot 0 holds node a, coupled to clots 1 and 3, and node b, coupled to
+    // clot 2, joined by a coupling of 1e-130; clot 1's row reaches a with
+    // 1.0, a's row reaches clot 1 with 1e-200 only (rows scaled apart, as
+    // a port row is). Eliminating clot 0 forms the product of 1 toward 2
+    // (about 1e-130), while the one back, about 1e-330, underflows term by
+    // term and is not formed: clot 2 must still list clot 1, with a zero
+    // block, for the lists to stay mutual and clot 1 to be eliminated
+    MatBlock mb;
+    mb.init(4);
+    mb.initClot(0, 2);
+    for (uint32_t i = 1; i < 4; ++i) mb.initClot(i, 1);
+    addBlock(mb, 0, 0, {0.0, 1e-130, 1e-130, 0.0});
+    addBlock(mb, 0, 1, {1e-200, 0.0});
+    addBlock(mb, 1, 0, {1.0, 0.0});
+    addBlock(mb, 0, 2, {0.0, 1.0});
+    addBlock(mb, 2, 0, {0.0, 1.0});
+    addBlock(mb, 0, 3, {1.0, 0.0});
+    addBlock(mb, 3, 0, {1.0, 0.0});
+    for (uint32_t i = 0; i < 4; ++i) mb.compact(i);
+    mb.eliminate(0);
+
+    for (uint32_t i = 1; i < 4; ++i) {
+        for (uint32_t j = 1; j < 4; ++j) {
+            if (i != j) {
+                EXPECT_EQ(findBlock(mb, i, j) != nullptr, findBlock(mb, j, i) != nullptr)
+                    << i << " and " << j;
+            }
+        }
+    }
+    ASSERT_NE(nullptr, findBlock(mb, 1, 2));
+    EXPECT_NE(0.0, readBlock(mb, 1, 2)[0]);
+    EXPECT_EQ(Block{0.0}, readBlock(mb, 2, 1));
+
+    // clot 1 goes next: its neighbours all list it back
+    mb.eliminate(1);
+    EXPECT_EQ((std::vector<uint32_t>{3}), nbrIds(mb, 2));
+    EXPECT_EQ((std::vector<uint32_t>{2}), nbrIds(mb, 3));
+}
+
 TEST(MatBlockDeath, InitClotOutOfRangeOrEmptyAborts)
 {
     MatBlock mb;
@@ -549,6 +590,22 @@ TEST(MatBlockDeath, EliminateAgainstNeighbourWithoutBlockBackAborts)
     addBlock(mb, 0, 1, {1.0});
     mb.compact(0);
     EXPECT_DEATH(mb.eliminate(0), "Assertion .mutual. failed");
+}
+
+TEST(MatBlockDeath, FillInTowardClotThatListsTheNeighbourOneWayAborts)
+{
+    // clots 1 and 2 both neighbour clot 0; clot 2 lists clot 1, which does
+    // not list it back: the fill-in of 1 toward 2 finds the list broken
+    MatBlock mb;
+    mb.init(3);
+    for (uint32_t i = 0; i < 3; ++i) mb.initClot(i, 1);
+    for (uint32_t j = 1; j < 3; ++j) {
+        addBlock(mb, 0, j, {1.0});
+        addBlock(mb, j, 0, {1.0});
+    }
+    addBlock(mb, 2, 1, {0.5});
+    for (uint32_t i = 0; i < 3; ++i) mb.compact(i);
+    EXPECT_DEATH(mb.eliminate(0), "neighbour lists are mutual");
 }
 
 TEST(MatBlockDeath, UnlinkingFromNeighbourThatDoesNotListTheClotAborts)
