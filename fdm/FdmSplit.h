@@ -3,9 +3,10 @@
 //
 // It cuts zones (into bands of a fixed height, at the line of a horizontal
 // port, at the height range of a slanted port, down to the rectangle of a
-// via zone or of a via piece's box) and measures the conductor inside one grid cell: the two link
-// weights along x, the conductivity-weighted area, and the four corner-to-
-// port weights of a cell that a slanted port crosses from bottom to top.
+// via zone or of a via piece's box) and measures the conductor inside one
+// grid cell: the two link weights along x, the conductivity-weighted area,
+// and the four corner-to-port weights of a cell that a slanted port crosses
+// from bottom to top.
 //
 // A cell is measured slab by slab: it is cut at every vertex height (and
 // port crossing) into slabs over which the conductor's width varies

@@ -152,38 +152,34 @@ void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char 
 
 double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell)
 {
-    // one polygon filling the cell: the whole metal cell, measured as it is
-    const int cx0 = viaCell.getX0();
-    const int cx1 = viaCell.getX1();
-    const int cy0 = viaCell.getY0();
-    const int cy1 = viaCell.getY1();
-    const __int128 cellArea2 = static_cast<__int128>(2) * (static_cast<int64_t>(cx1) - cx0)
-                               * (static_cast<int64_t>(cy1) - cy0);
+    // twice the area of the box b = {x0, x1, y0, y1}
+    auto boxArea2 = [](const int* b) {
+        return static_cast<__int128>(2) * (static_cast<int64_t>(b[1]) - b[0])
+               * (static_cast<int64_t>(b[3]) - b[2]);
+    };
+    const int cell[4] = {viaCell.getX0(), viaCell.getX1(), viaCell.getY0(), viaCell.getY1()};
+    const __int128 cellArea2 = boxArea2(cell);
+
+    // the metal inside each polygon's box, scaled by the share of the box
+    // that a polygon which does not fill it covers; a polygon that fills
+    // the cell takes the whole metal cell, measured as it is
+    double sum = 0.0;
     uint32 numPoly = viaCell.getNumPoly();
     int box[4];
     for (vuint32 g = 0; g < numPoly; ++g) {
         __int128 area2 = viaCell.calcPolyBox(g, box);
         area2 = area2 < 0 ? -area2 : area2;
-        if (box[0] == cx0 && box[1] == cx1 && box[2] == cy0 && box[3] == cy1
+        if (box[0] == cell[0] && box[1] == cell[1] && box[2] == cell[2] && box[3] == cell[3]
             && area2 == cellArea2) {
             return spliter_.calcUnitCond(metalCell);
         }
-    }
-
-    // otherwise the metal inside each polygon's box, scaled by the share of
-    // the box that a polygon which does not fill it covers
-    double sum = 0.0;
-    for (vuint32 g = 0; g < numPoly; ++g) {
-        __int128 area2 = viaCell.calcPolyBox(g, box);
-        area2 = area2 < 0 ? -area2 : area2;
-        const __int128 boxArea2 = static_cast<__int128>(2) * (static_cast<int64_t>(box[1]) - box[0])
-                                  * (static_cast<int64_t>(box[3]) - box[2]);
-        if (area2 == 0 || boxArea2 == 0) {
+        const __int128 area2Box = boxArea2(box);
+        if (area2 == 0 || area2Box == 0) {
             continue;  // no conductor: nothing under it
         }
         double gm = spliter_.calcUnitCond(spliter_.projectBox(box, metalCell));
-        if (area2 != boxArea2) {
-            gm = gm * static_cast<double>(area2) / static_cast<double>(boxArea2);
+        if (area2 != area2Box) {
+            gm = gm * static_cast<double>(area2) / static_cast<double>(area2Box);
         }
         sum += gm;
     }

@@ -28,18 +28,16 @@ double* MatBlock::accessMutual(MatClot& clot, uint32 i1)
 
 double* MatBlock::accessFillIn(MatClot& clot, uint32 i0, uint32 i1)
 {
-    uint16 t = map_.mapF2p(i1);
-    if (t != MAX16) {
-        return clot.nbrs_[t].block_;
+    cbool fresh = map_.mapF2p(i1) == MAX16;
+    double* block = accessMutual(clot, i1);
+    if (fresh) {
+        // a zeroed block of i1 back toward i0 at once: the product back may
+        // never be formed (its terms underflow to zero or cancel exactly),
+        // and the lists must stay mutual all the same
+        MatClot& other = clots_[i1];
+        assert(other.accessMutual(i0) == nullptr && "neighbour lists are mutual");
+        other.nbrs_.append() = MatNbr(i0, allocateBlock(other, clot.n_));
     }
-    // a new block toward i1 and, at once, a zeroed block of i1 back: the
-    // product back may never be formed (its terms underflow to zero or
-    // cancel exactly), and the lists must stay mutual all the same
-    MatClot& other = clots_[i1];
-    assert(other.accessMutual(i0) == nullptr && "neighbour lists are mutual");
-    double* block = allocateBlock(clot, other.n_);
-    clot.nbrs_.append() = MatNbr(i1, block);
-    other.nbrs_.append() = MatNbr(i0, allocateBlock(other, clot.n_));
     return block;
 }
 
