@@ -28,7 +28,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from slanted import ROOT, TECH1, TECH2, Net, axis_net, slanted_net  # noqa: E402
+from slanted import ROOT, TECH1, TECH2, Net, axis_net, bend_outline, slanted_net  # noqa: E402
 
 
 def run(binary, tech, net, work):
@@ -97,12 +97,7 @@ def strip(rnd):
         L = rnd.randint(1200, 2500)
         sx, sy = rnd.choice([(1, 1), (2, 1), (1, 2), (3, 2), (5, 3)])
         m = rnd.randint(4, 8) * 200
-        ox, oy = L + sx * m, sy * m
-        n = math.hypot(sx, sy)
-        nx, ny = -sy * w / n, sx * w / n
-        t = (w - ny) / sy
-        ix = round(L + nx + t * sx)
-        pts = [(0, 0), (L, 0), (ox, oy), (round(ox + nx), round(oy + ny)), (ix, w), (0, w)]
+        pts = bend_outline(L, w, sx, sy, m)
         inside = (L // 2, w // 2)
     return kind, pts, inside
 

@@ -201,6 +201,20 @@ def cmd_rows(args):
 # generated slanted nets
 
 
+def bend_outline(L, w, sx, sy, m):
+    """A level arm of length L and width w from x = 0, bent at (L, 0) into
+    an arm of direction (sx, sy) whose outer side runs m steps of it: the
+    six outline points, the inner corner where the level line y = w meets
+    the inner side of the slanted arm (rounded)."""
+    # outer corner at (L, 0), arm direction (sx, sy), normal (-sy, sx)
+    ox, oy = L + sx * m, sy * m
+    n = math.hypot(sx, sy)
+    nx, ny = -sy * w / n, sx * w / n
+    t = (w - ny) / sy
+    ix = round(L + nx + t * sx)
+    return [(0, 0), (L, 0), (ox, oy), (round(ox + nx), round(oy + ny)), (ix, w), (0, w)]
+
+
 def slanted_net(rnd):
     kind = rnd.choice(["parallelogram", "trapezoid", "hexagon", "bend", "pieces", "chevron"])
     if kind == "pieces":
@@ -257,14 +271,7 @@ def slanted_net(rnd):
         wd = rnd.randint(250, 600)
         sx, sy = rnd.choice([(1, 1), (2, 1), (1, 2), (3, 2), (5, 3)])
         m = rnd.randint(4, 8) * 200
-        # outer corner at (L, 0), arm direction (sx, sy), normal (-sy, sx)
-        ox, oy = L + sx * m, sy * m
-        n = math.hypot(sx, sy)
-        nx, ny = -sy * wd / n, sx * wd / n
-        # inner corner: level line y = wd meets the inner arm line
-        t = (wd - ny) / sy
-        ix = round(L + nx + t * sx)
-        pts = [(0, 0), (L, 0), (ox, oy), (round(ox + nx), round(oy + ny)), (ix, wd), (0, wd)]
+        pts = bend_outline(L, wd, sx, sy, m)
         ports = [("M1", (0, 0), (0, wd)), ("M1", pts[2], pts[3])]
     k = rnd.randrange(len(pts))
     return kind, Net([("M1", pts, "")], ports).rotated(k)
