@@ -5,15 +5,17 @@
 // port, at the height range of a slanted port, down to the rectangle of a
 // via zone or of a via piece's box) and measures the conductor inside one
 // grid cell: the two link weights along x, the conductivity-weighted area,
-// and the four corner-to-port weights of a cell that a slanted port crosses
-// from bottom to top.
+// the four corner-to-port weights of a cell that a slanted port crosses
+// from bottom to top, and the part of a via cell's conductor that lies over
+// the conductor of two metal cells.
 //
 // A cell is measured slab by slab: it is cut at every vertex height (and
 // port crossing) into slabs over which the conductor's width varies
 // linearly, and the slab integrals of GeoZone are summed.
 //
 // Workspace: six result zones, the slab array (grows to ceil4 of the most
-// slabs met, never shrinks) and the cut list (grows only). Every result is
+// slabs met, never shrinks), the cut list (grows only) and the edge, polygon,
+// height and slab lists of calcOverBoth (grow only). Every result is
 // overwritten by the next call of any operation. After the first cells a
 // measure allocates nothing, except calcPortEps, which builds two short
 // local cut lists on every call.
