@@ -8,16 +8,24 @@ lines cut it. Runs hexconductance binaries on them and compares.
       left at (1100,100)), moved by 0, 5, 10, 25, 37 and 50 in x and y, at
       pitch 50 (min_width 100) and pitch 10 (min_width 20 on both metals);
       prints each resistance and its distance from the unmoved net
+  bench/vias.py hang     [--new BIN] [--old BIN]
+      a via hanging 30 or 50 past the end of M1 (or before the start of
+      M2), flush and drawn twice, the whole net moved against the grid
+      lines; and two nets with a via over a metal's end or over a slanted
+      metal edge in their 8 orientations; prints every value and spread
   bench/vias.py keep     [--new BIN] --old BIN [--count N] [--seed S]
-      N generated nets whose via cells lie wholly inside the via conductor
-      (vias of sides 100 and 200 at multiples of 100 from the grid origin),
+      N generated nets whose vias lie wholly over both metals (single
+      vias, arrays, at a metal edge or corner, chamfered, in two abutting
+      pieces; sides 100 and 200 at multiples of 100 from the grid origin),
       and N one-layer nets without a via; counts the nets whose
       conductance bits differ between the two binaries
   bench/vias.py change   [--new BIN] --old BIN [--count N] [--seed S]
       N generated nets with vias off the grid lines (single vias, arrays,
       vias flush with a metal edge, in a metal corner, hanging over a metal
-      edge, chamfered vias; M2 at the pitch of M1 or twice it); the
-      relative change of the resistance from --old to --new, by kind
+      edge, chamfered vias, vias over a slanted metal edge, hanging past a
+      metal's end, drawn twice, drawn in two abutting pieces; M2 at the
+      pitch of M1 or twice it); the relative change of the resistance from
+      --old to --new, by kind
   bench/vias.py converge [--new BIN] --old BIN [--count N] [--seed S]
       N generated off-grid nets whose coordinates are multiples of 10, at
       the default pitch against the same net at a fine pitch (min_width 20
@@ -25,7 +33,8 @@ lines cut it. Runs hexconductance binaries on them and compares.
       two binaries agree): |old - fine| and |new - fine|
 
 BIN is a hexconductance binary: --new defaults to build/hexconductance of
-this tree; --old, a build of an earlier commit, is needed by every mode.
+this tree; --old, a build of an earlier commit, is needed by every mode but
+hang.
 Every net starts at (0,0), so its grid lines lie at multiples of the pitch.
 """
 import argparse
