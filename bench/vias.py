@@ -8,16 +8,24 @@ lines cut it. Runs hexconductance binaries on them and compares.
       left at (1100,100)), moved by 0, 5, 10, 25, 37 and 50 in x and y, at
       pitch 50 (min_width 100) and pitch 10 (min_width 20 on both metals);
       prints each resistance and its distance from the unmoved net
+  bench/vias.py hang     [--new BIN] [--old BIN]
+      a via hanging 30 or 50 past the end of M1 (or before the start of
+      M2), flush and drawn twice, the whole net moved against the grid
+      lines; and two nets with a via over a metal's end or over a slanted
+      metal edge in their 8 orientations; prints every value and spread
   bench/vias.py keep     [--new BIN] --old BIN [--count N] [--seed S]
-      N generated nets whose via cells lie wholly inside the via conductor
-      (vias of sides 100 and 200 at multiples of 100 from the grid origin),
+      N generated nets whose vias lie wholly over both metals (single
+      vias, arrays, at a metal edge or corner, chamfered, in two abutting
+      pieces; sides 100 and 200 at multiples of 100 from the grid origin),
       and N one-layer nets without a via; counts the nets whose
       conductance bits differ between the two binaries
   bench/vias.py change   [--new BIN] --old BIN [--count N] [--seed S]
       N generated nets with vias off the grid lines (single vias, arrays,
       vias flush with a metal edge, in a metal corner, hanging over a metal
-      edge, chamfered vias; M2 at the pitch of M1 or twice it); the
-      relative change of the resistance from --old to --new, by kind
+      edge, chamfered vias, vias over a slanted metal edge, hanging past a
+      metal's end, drawn twice, drawn in two abutting pieces; M2 at the
+      pitch of M1 or twice it); the relative change of the resistance from
+      --old to --new, by kind
   bench/vias.py converge [--new BIN] --old BIN [--count N] [--seed S]
       N generated off-grid nets whose coordinates are multiples of 10, at
       the default pitch against the same net at a fine pitch (min_width 20
@@ -25,7 +33,8 @@ lines cut it. Runs hexconductance binaries on them and compares.
       two binaries agree): |old - fine| and |new - fine|
 
 BIN is a hexconductance binary: --new defaults to build/hexconductance of
-this tree; --old, a build of an earlier commit, is needed by every mode.
+this tree; --old, a build of an earlier commit, is needed by every mode but
+hang.
 Every net starts at (0,0), so its grid lines lie at multiples of the pitch.
 """
 import argparse
@@ -137,6 +146,27 @@ def cross(rnd, kind, step, ongrid):
     ox0, ox1, oy0, oy1 = x0, min(l1, x0 + w2), y0, y0 + w1  # the overlap
     s = rnd.choice([100, 100, 200])
     vias = []
+    if kind == "slanted":
+        # M1's upper edge rises by rise over its length; the via straddles
+        # it, about half of it over M1
+        rise = step * rnd.randint(1, 100 // step)
+        polys[0] = ("M1", [(0, y0), (l1, y0), (l1, y0 + w1 + rise), (0, y0 + w1)])
+        vx = pos(ox0, ox1 - s)
+        top = y0 + w1 + rise * (vx + s // 2) // l1  # the edge at the via's middle
+        vias.append(rect("V1", *box(vx, top - top % step - s // 2, s)))
+    elif kind == "hangend":
+        # M1 ends inside the M2 wire; the via hangs past its end, over M2
+        l1 = x0 + w2 // 2 + (0 if ongrid else rnd.choice(range(step, 50, step)))
+        polys[0] = rect("M1", 0, y0, l1, y0 + w1)
+        out = 100 if ongrid else step * rnd.randint(1, (s // 2) // step)
+        vias.append(rect("V1", *box(l1 - s + out, pos(oy0, oy1 - s), s)))
+    elif kind in ("twice", "halves"):
+        vx, vy = pos(ox0, ox1 - s), pos(oy0, oy1 - s)
+        if kind == "twice":
+            vias += [rect("V1", *box(vx, vy, s))] * 2
+        else:  # two pieces abutting at a joint across the via
+            cut = vx + step * rnd.randint(1, s // step - 1)
+            vias += [rect("V1", vx, vy, cut, vy + s), rect("V1", cut, vy, vx + s, vy + s)]
     if kind == "single":
         vias.append(rect("V1", *box(pos(ox0, ox1 - s), pos(oy0, oy1 - s), s)))
     elif kind == "array":
@@ -182,7 +212,10 @@ def wire(rnd):
     return text([("M1", pts)], [("M1", (0, 0), (0, w)), ("M1", (l, 0), (l, w))])
 
 
-KINDS = ["single", "array", "edge", "corner", "overhang", "chamfered"]
+KINDS = ["single", "array", "edge", "corner", "overhang", "chamfered", "slanted", "hangend",
+         "twice", "halves"]
+# the kinds whose vias lie wholly over both metals
+WHOLE_KINDS = ["single", "array", "edge", "corner", "chamfered", "halves"]
 # (name, min_width of M1, of M2, sheet resistance of M2)
 TECHS = [("M2 as M1", 100, 100, 0.1), ("M2 rate 2", 100, 200, 0.05),
          ("M1 rate 2", 200, 100, 0.1)]
@@ -215,10 +248,70 @@ def cmd_moves(args):
                        res(gn), 100 * (res(gn) - res(g0n)) / res(g0n)))
 
 
+def hanging(s, past=30, twice=False, before_m2=False):
+    """M1 and M2 wires overlapping on 1000..2000, a far square fixing the
+    grid's origin, all but the square moved by s. The via hangs past M1's
+    end by past (or before M2's start); twice draws it two times."""
+    if before_m2:
+        via = rect("V1", 1000 - past + s, 450 + s, 1100 - past + s, 550 + s)
+    else:
+        via = rect("V1", 1900 + past + s, 450 + s, 2000 + past + s, 550 + s)
+    polys = [rect("M1", -3000, -3000, -2900, -2900), rect("M1", s, s, 2000 + s, 1000 + s),
+             rect("M2", 1000 + s, s, 4000 + s, 1000 + s)] + [via] * (2 if twice else 1)
+    return text(polys, [("M1", (s, s), (s, 1000 + s)), ("M2", (4000 + s, s), (4000 + s, 1000 + s))])
+
+
+def oriented(polys, ports, k):
+    """The net turned and mirrored: k & 1 mirrors x, k & 2 mirrors y, k & 4
+    exchanges x and y."""
+    def o(p):
+        x, y = p
+        x, y = (-x if k & 1 else x), (-y if k & 2 else y)
+        return (y, x) if k & 4 else (x, y)
+    return text([(l, [o(p) for p in pts]) for l, pts in polys],
+                [(l, o(a), o(b)) for l, a, b in ports])
+
+
+def cmd_hang(args):
+    runners = [("new", Runner(args.new))] + ([("old", Runner(args.old))] if args.old else [])
+    rows = [("hanging 30 past M1's end", tech(), lambda s: hanging(s), (0, 13, 25, 37)),
+            ("hanging 50 past M1's end", tech(), lambda s: hanging(s, 50), (0, 13, 25, 37)),
+            ("hanging 30, pitch 10", tech(20, 20), lambda s: hanging(s), (0, 3, 5, 7)),
+            ("hanging 30 before M2's start", tech(), lambda s: hanging(s, before_m2=True),
+             (0, 13, 25, 37)),
+            ("the same, M2 at pitch 100", tech(100, 200), lambda s: hanging(s, before_m2=True),
+             (0, 13, 25, 37)),
+            ("flush with M1's end, drawn twice", tech(), lambda s: hanging(s, 0, True),
+             (0, 13, 25, 37)),
+            ("flush with M1's end, drawn once", tech(), lambda s: hanging(s, 0), (0, 13, 25, 37))]
+    for name, t, make, moves in rows:
+        for rname, r in runners:
+            vals = [res(r.run(t, make(d))[0]) for d in moves]
+            print("%-34s %s  moved %s: %s  spread %.3f %%" %
+                  (name, rname, "/".join(map(str, moves)), " ".join("%.6g" % v for v in vals),
+                   100 * (max(vals) - min(vals)) / min(vals)))
+    nets = [("a via over M1's end, 8 orientations", tech(),
+             [rect("M1", 0, 0, 1688, 735), rect("M2", 1003, 0, 3280, 735),
+              rect("V1", 985, 628, 1085, 728)],
+             [("M1", (0, 0), (0, 735)), ("M2", (3280, 0), (3280, 735))]),
+            ("a via over a slanted edge of M2, 8 orientations", tech(r2=0.05, w2=200)
+             .replace("thickness:400 diel:3.9 min_width:200", "thickness:800 diel:3.9 min_width:200"),
+             [rect("M1", -300, -60, 150, 40),
+              ("M2", [(0, -18), (1000, 0), (2000, -397), (2000, 118), (1000, 95), (0, 200)]),
+              rect("V1", 20, -40, 120, 20)],
+             [("M1", (-300, -60), (-300, 40)), ("M2", (1000, -150), (1000, 245))])]
+    for name, t, polys, ports in nets:
+        for rname, r in runners:
+            vals = [res(r.run(t, oriented(polys, ports, k))[0]) for k in range(8)]
+            print("%-34s %s  %s  spread %.3f %%" %
+                  (name, rname, " ".join("%.6g" % v for v in vals),
+                   100 * (max(vals) - min(vals)) / min(vals)))
+
+
 def cmd_keep(args):
     rnd = random.Random(args.seed)
     items = [(k, tn, t, n) for k, tn, t, n in
-             generated(rnd, args.count, 10, True, ["single", "array", "edge", "corner", "overhang"])]
+             generated(rnd, args.count, 10, True, WHOLE_KINDS)]
     items += [("no via", "M1", (100, 100, 0.1), wire(rnd)) for _ in range(args.count)]
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         rows = list(pool.map(lambda it: (it[0], it[1]) + pair(args, tech(*it[2]), it[3]), items))
@@ -282,16 +375,16 @@ def cmd_converge(args):
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("mode", choices=["moves", "keep", "change", "converge"])
+    ap.add_argument("mode", choices=["moves", "hang", "keep", "change", "converge"])
     ap.add_argument("--new", default=os.path.join(ROOT, "build", "hexconductance"))
     ap.add_argument("--old", default=None)
     ap.add_argument("--count", type=int, default=120)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=2)
     args = ap.parse_args()
-    if args.old is None:
+    if args.old is None and args.mode != "hang":
         ap.error("--old BIN is needed")
-    {"moves": cmd_moves, "keep": cmd_keep, "change": cmd_change,
+    {"moves": cmd_moves, "hang": cmd_hang, "keep": cmd_keep, "change": cmd_change,
      "converge": cmd_converge}[args.mode](args)
 
 

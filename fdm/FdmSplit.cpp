@@ -23,7 +23,39 @@
 // 4 heights) are the only storage made per call.
 #include "fdm/FdmSplit.h"
 
-FdmSplit::FdmSplit() : splitCoor_(4)
+#include <algorithm>
+
+namespace {
+
+// x of the edge (xa, ya)-(xb, yb), ya < yb, at height y in [ya, yb]: exact
+// at its ends, linear between them.
+double edgeX(int xa, int ya, int xb, int yb, double y)
+{
+    if (y == ya) {
+        return xa;
+    }
+    if (y == yb) {
+        return xb;
+    }
+    return xa + (static_cast<double>(xb) - xa) * ((y - ya) / (static_cast<double>(yb) - ya));
+}
+
+// Sign of x_a(y) - x_b(y) for two edges over a common integer height y,
+// exact: x(y) = (xa * h + (xb - xa) * (y - ya)) / h with h = yb - ya > 0.
+int compareX(int xa0, int ya0, int xb0, int yb0, int xa1, int ya1, int xb1, int yb1, int y)
+{
+    const __int128 h0 = static_cast<int64_t>(yb0) - ya0;
+    const __int128 h1 = static_cast<int64_t>(yb1) - ya1;
+    const __int128 n0 = xa0 * h0 + (static_cast<__int128>(xb0) - xa0) * (static_cast<int64_t>(y) - ya0);
+    const __int128 n1 = xa1 * h1 + (static_cast<__int128>(xb1) - xa1) * (static_cast<int64_t>(y) - ya1);
+    const __int128 d = n0 * h1 - n1 * h0;
+    return d > 0 ? 1 : (d < 0 ? -1 : 0);
+}
+
+}  // namespace
+
+FdmSplit::FdmSplit()
+    : splitCoor_(4), sweepEdges_(32), sweepSlots_(8), sweepHeights_(32), sweepCuts_(16)
 {
     // the result zones are refilled for every cell: room from the start
     GeoZone::reserve(subs_, 6);
@@ -231,4 +263,141 @@ const GeoZone& FdmSplit::projectBox(const int* box, const GeoZone& nbr)
     spliter_.setDest(subs_ + 3, cuts, n);
     spliter_.split(0);
     return *result;
+}
+
+void FdmSplit::addSweepZone(const GeoZone& cell, unsigned char zone)
+{
+    const GeoPoint* pts = cell.getPoints();
+    uint32 numPoly = cell.getNumPoly();
+    for (vuint32 g = 0; g < numPoly; ++g) {
+        const GeoPoly& poly = cell.getPoly(g);
+        SweepSlot& slot = sweepSlots_.append();
+        slot.zone_ = zone;
+        slot.in_ = 0;
+        slot.eps_ = poly.eps_;
+        const GeoPoint* v = pts + poly.start_;
+        uint32 n = poly.num_;
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& p = v[i];
+            const GeoPoint& q = v[i + 1 < n ? i + 1 : 0];
+            sweepHeights_.append() = p.y_;
+            if (p.y_ == q.y_) {
+                continue;  // a level edge bounds no slab from the side
+            }
+            cbool up = p.y_ < q.y_;
+            SweepEdge& e = sweepEdges_.append();
+            e.xa_ = up ? p.x_ : q.x_;
+            e.ya_ = up ? p.y_ : q.y_;
+            e.xb_ = up ? q.x_ : p.x_;
+            e.yb_ = up ? q.y_ : p.y_;
+            e.slot_ = sweepSlots_.size() - 1;
+        }
+    }
+}
+
+bool FdmSplit::calcOverBoth(const GeoZone& top, const GeoZone* const* under, double& g,
+                            double* gu)
+{
+    g = 0.0;
+    gu[0] = 0.0;
+    gu[1] = 0.0;
+
+    // the edges and polygons of the three zones, and their vertex heights
+    sweepEdges_.clear();
+    sweepSlots_.clear();
+    sweepHeights_.clear();
+    addSweepZone(top, 0);
+    addSweepZone(*under[0], 1);
+    addSweepZone(*under[1], 2);
+
+    // the heights where two edges cross strictly between the ends of their
+    // common height range; the order of the edges is tested exactly there
+    const SweepEdge* edges = sweepEdges_.getData();
+    uint32 numEdge = sweepEdges_.size();
+    for (vuint32 a = 0; a < numEdge; ++a) {
+        const SweepEdge& ea = edges[a];
+        for (vuint32 b = a + 1; b < numEdge; ++b) {
+            const SweepEdge& eb = edges[b];
+            const int lo = ea.ya_ > eb.ya_ ? ea.ya_ : eb.ya_;
+            const int hi = ea.yb_ < eb.yb_ ? ea.yb_ : eb.yb_;
+            if (hi <= lo) {
+                continue;
+            }
+            const int s0 = compareX(ea.xa_, ea.ya_, ea.xb_, ea.yb_, eb.xa_, eb.ya_, eb.xb_, eb.yb_, lo);
+            const int s1 = compareX(ea.xa_, ea.ya_, ea.xb_, ea.yb_, eb.xa_, eb.ya_, eb.xb_, eb.yb_, hi);
+            if (s0 * s1 >= 0) {
+                continue;  // no crossing strictly inside
+            }
+            cdouble d0 = edgeX(ea.xa_, ea.ya_, ea.xb_, ea.yb_, lo) - edgeX(eb.xa_, eb.ya_, eb.xb_, eb.yb_, lo);
+            cdouble d1 = edgeX(ea.xa_, ea.ya_, ea.xb_, ea.yb_, hi) - edgeX(eb.xa_, eb.ya_, eb.xb_, eb.yb_, hi);
+            cdouble y = lo + (static_cast<double>(hi) - lo) * (d0 / (d0 - d1));
+            if (y > lo && y < hi) {
+                sweepHeights_.append() = y;
+            }
+        }
+    }
+    double* heights = sweepHeights_.access();
+    std::sort(heights, sweepHeights_.accessEnd());
+    uint32 numHeight = static_cast<uint32_t>(std::unique(heights, sweepHeights_.accessEnd()) - heights);
+
+    // slab by slab: the edges across it ordered by x, the pieces between
+    // two neighbours trapezoids over which every zone's cover is constant
+    bool whole = true;
+    SweepSlot* slots = sweepSlots_.access();
+    uint32 numSlot = sweepSlots_.size();
+    for (vuint32 k = 0; k + 1 < numHeight; ++k) {
+        cdouble y0 = heights[k];
+        cdouble y1 = heights[k + 1];
+        sweepCuts_.clear();
+        for (vuint32 a = 0; a < numEdge; ++a) {
+            const SweepEdge& e = edges[a];
+            if (e.ya_ <= y0 && e.yb_ >= y1) {
+                SweepCut& c = sweepCuts_.append();
+                c.x0_ = edgeX(e.xa_, e.ya_, e.xb_, e.yb_, y0);
+                c.x1_ = edgeX(e.xa_, e.ya_, e.xb_, e.yb_, y1);
+                c.slot_ = e.slot_;
+            }
+        }
+        SweepCut* cuts = sweepCuts_.access();
+        uint32 numCut = sweepCuts_.size();
+        std::sort(cuts, sweepCuts_.accessEnd(), [](const SweepCut& a, const SweepCut& b) {
+            return a.x0_ + a.x1_ < b.x0_ + b.x1_;
+        });
+        for (vuint32 i = 0; i < numSlot; ++i) {
+            slots[i].in_ = 0;
+        }
+        vuint32 count[3] = {0, 0, 0};  // polygons of each zone around the piece
+        for (vuint32 i = 0; i + 1 < numCut; ++i) {
+            SweepSlot& slot = slots[cuts[i].slot_];
+            slot.in_ ^= 1;
+            if (slot.in_ != 0) {
+                ++count[slot.zone_];
+            } else {
+                --count[slot.zone_];
+            }
+            if (count[0] == 0) {
+                continue;
+            }
+            // the trapezoid between cut i and cut i + 1
+            cdouble area = 0.5 * ((cuts[i + 1].x0_ - cuts[i].x0_) + (cuts[i + 1].x1_ - cuts[i].x1_))
+                           * (y1 - y0);
+            if (!(area > 0)) {
+                continue;
+            }
+            if (count[1] == 0 || count[2] == 0) {
+                whole = false;
+                continue;
+            }
+            double eps[3] = {0.0, 0.0, 0.0};  // conductivities around it, by zone
+            for (vuint32 s = 0; s < numSlot; ++s) {
+                if (slots[s].in_ != 0) {
+                    eps[slots[s].zone_] += slots[s].eps_;
+                }
+            }
+            g += eps[0] * area;
+            gu[0] += count[0] * eps[1] * area;
+            gu[1] += count[0] * eps[2] * area;
+        }
+    }
+    return whole;
 }

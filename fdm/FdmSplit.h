@@ -5,15 +5,17 @@
 // port, at the height range of a slanted port, down to the rectangle of a
 // via zone or of a via piece's box) and measures the conductor inside one
 // grid cell: the two link weights along x, the conductivity-weighted area,
-// and the four corner-to-port weights of a cell that a slanted port crosses
-// from bottom to top.
+// the four corner-to-port weights of a cell that a slanted port crosses
+// from bottom to top, and the part of a via cell's conductor that lies over
+// the conductor of two metal cells.
 //
 // A cell is measured slab by slab: it is cut at every vertex height (and
 // port crossing) into slabs over which the conductor's width varies
 // linearly, and the slab integrals of GeoZone are summed.
 //
 // Workspace: six result zones, the slab array (grows to ceil4 of the most
-// slabs met, never shrinks) and the cut list (grows only). Every result is
+// slabs met, never shrinks), the cut list (grows only) and the edge, polygon,
+// height and slab lists of calcOverBoth (grow only). Every result is
 // overwritten by the next call of any operation. After the first cells a
 // measure allocates nothing, except calcPortEps, which builds two short
 // local cut lists on every call.
@@ -78,6 +80,20 @@ public:
     // Conductivity-weighted area of the conductor in cell; 0 without points.
     const double calcUnitCond(const GeoZone& cell);
 
+    // The conductor of top that lies over conductor of both under[0] and
+    // under[1], three zones with one set of bounds (a via cell and the two
+    // metal cells beneath it): g = its conductivity-weighted area, gu[d] =
+    // the conductivity-weighted area of under[d] beneath it, counted once
+    // for every polygon of top over it. Each zone's conductor is the union
+    // of its polygons, whatever their sense; overlapping polygons add their
+    // conductivities. Exact but for double rounding: the cell is cut at
+    // every vertex height and at every height where two edges cross, and
+    // between two cuts every piece is a trapezoid. Returns false when some
+    // conductor of top of positive area lies over no conductor of one of
+    // them; the sums then count only the part over both. Zones without
+    // polygons give 0 and true.
+    bool calcOverBoth(const GeoZone& top, const GeoZone* const* under, double& g, double* gu);
+
     // cell holds exactly one port (asserted) running from its lower to its
     // upper bound. eps[0..3] = the weights of the links from the corners
     // (x0_,y0_), (x1_,y0_), (x0_,y1_), (x1_,y1_) to the port; a corner
@@ -93,10 +109,41 @@ private:
     // there is no cut.
     void buildSlabs(const GeoZone& cell);
 
+    // One non-horizontal polygon edge of calcOverBoth, lower end first.
+    struct SweepEdge {
+        int xa_;
+        int ya_;
+        int xb_;
+        int yb_;         // ya_ < yb_
+        vuint32 slot_;   // its polygon in sweepSlots_
+    };
+    // One polygon of calcOverBoth: the zone it came from (0 top, 1 and 2
+    // the two under zones), its conductivity, and whether the sweep is
+    // inside it.
+    struct SweepSlot {
+        unsigned char zone_;
+        unsigned char in_;
+        double eps_;
+    };
+    // One edge across the current slab: its x at the slab's lower and
+    // upper height.
+    struct SweepCut {
+        double x0_;
+        double x1_;
+        vuint32 slot_;
+    };
+    // Adds the polygons of cell, from zone number zone, to the sweep lists
+    // and their vertex heights to sweepHeights_.
+    void addSweepZone(const GeoZone& cell, unsigned char zone);
+
     GeoZone subs_[6];            // results of splitPort, splitSlant, project(Box)
     BsArray<GeoZone> subCells_;  // slabs of the cell being measured
     BsVector<int> splitCoor_;    // cut heights, ascending, distinct
     GeoSplit spliter_;           // cutting engine
+    BsVector<SweepEdge> sweepEdges_;  // calcOverBoth: edges of all three zones
+    BsVector<SweepSlot> sweepSlots_;  // calcOverBoth: their polygons
+    BsVector<double> sweepHeights_;   // calcOverBoth: cut heights
+    BsVector<SweepCut> sweepCuts_;    // calcOverBoth: edges across one slab
 };
 
 #endif

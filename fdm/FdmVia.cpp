@@ -3,24 +3,33 @@
 // The constructor counts the groups of every metal zone (two per via zone,
 // one toward each metal zone) and turns the counts into offsets by a prefix
 // sum, so that the groups of all metal zones share one array ordered by
-// metal zone. fill() then walks the via zones in ascending order and, for
-// each of its two sides, cuts the via zone and the matching part of the
-// metal zone into rows and cells of the via pitch; every via cell that
-// holds conductor over metal conductor gets one link
+// metal zone. fill() then walks the via zones in ascending order. It cuts
+// the via zone and the matching parts of both metal zones into rows and
+// cells of the via pitch and measures every via cell that holds conductor
+// on all three layers; then, for each of the two sides, every measured
+// cell gets one link
 //     cond = 2 / (V / gv + M / gm),
-// gv and gm being the conductivity-weighted areas of the via cell and of
-// the metal under its via conductor, V and M the zRes_ of the two layers:
-// half the via height and half the metal thickness in series. Because gm
-// follows the via conductor rather than the whole cell, a via that the grid
-// lines cut into nine pieces instead of four keeps its conductance: each
-// link is its piece's area times one factor, and the pieces add up to the
-// via. The metal under a piece is measured over the piece's bounding box,
-// exact for the upright rectangles that vias are; a slanted piece scales
-// it by its share of the box.
+// gv being the conductivity-weighted area of the via conductor over metal
+// of both layers, gm that of the side's metal under it, V and M the zRes_
+// of the two layers: half the via height and half the metal thickness in
+// series. Via conductor over no metal of one layer joins nothing there, so
+// it conducts nothing, wherever the grid cuts it; a via cell with no
+// conductor over both metals gets no link at all.
 //
-// Workspace: one array of 4 * max(nx, 3) scratch zones in four quarters
-// (via rows, metal rows, via cells, metal cells), reused for every via
-// zone, row and cell; the cell measures of the fill's FdmSplit.
+// A via cell that lies wholly over metal of both layers (the usual case)
+// is measured by its pieces' bounding boxes: gv is the via conductor of the
+// cell and gm, per via polygon, the metal inside the polygon's box, scaled
+// by its share of the box for a slanted outline, or the whole metal cell
+// for a polygon that fills the cell. Because gm follows the via conductor
+// rather than the whole cell, a via that the grid lines cut into nine
+// pieces instead of four keeps its conductance. A cell with via conductor
+// beside the metal of a layer is measured exactly by FdmSplit::
+// calcOverBoth, over the part that lies over both metals.
+//
+// Workspace: one array of 6 * max(nx, 3) scratch zones in six parts (via
+// rows, rows of each metal, via cells, cells of each metal), reused for
+// every via zone, row and cell; the measured cells of one via zone; the
+// cell measures of the fill's FdmSplit.
 #include "fdm/FdmVia.h"
 
 #include <cassert>
@@ -31,8 +40,8 @@
 
 FdmVia::FdmVia(const FdmInfo& info, FdmSplit& spliter)
     : info_(info), spliter_(spliter), zEntry0_(nullptr), zEntry1_(nullptr),
-      zGroups_(nullptr), viaBands_(nullptr), nbrBands_(nullptr), viaCells_(nullptr),
-      nbrCells_(nullptr), zEntries_(1024)
+      zGroups_(nullptr), viaBands_(nullptr), metalBands_{nullptr, nullptr},
+      viaCells_(nullptr), metalCells_{nullptr, nullptr}, cells_(64), zEntries_(1024)
 {
     // a via zone that misses a metal zone or does not fit into it would
     // index outside the group offsets or the metal zone's cells
@@ -58,14 +67,16 @@ FdmVia::FdmVia(const FdmInfo& info, FdmSplit& spliter)
     }
     zGroups_ = new FdmZGroup[zEntry1_[numZone]];
 
-    // scratch zones: four quarters of c zones each
+    // scratch zones: six parts of c zones each
     uint32 nx = info.getNx();
     uint32 c = nx > 2 ? nx : 3;
-    viaBands_ = new GeoZone[4 * c];
-    GeoZone::reserve(viaBands_, 4 * c); // refilled for every via zone
-    nbrBands_ = viaBands_ + c;
-    viaCells_ = viaBands_ + 2 * c;
-    nbrCells_ = viaBands_ + 3 * c;
+    viaBands_ = new GeoZone[6 * c];
+    GeoZone::reserve(viaBands_, 6 * c); // refilled for every via zone
+    metalBands_[0] = viaBands_ + c;
+    metalBands_[1] = viaBands_ + 2 * c;
+    viaCells_ = viaBands_ + 3 * c;
+    metalCells_[0] = viaBands_ + 4 * c;
+    metalCells_[1] = viaBands_ + 5 * c;
 }
 
 FdmVia::~FdmVia()
@@ -86,6 +97,7 @@ void FdmVia::fill()
     uint32 numViaZone = info_.getNumViaZone();
     for (vuint32 v = 0; v < numViaZone; ++v) {
         const FdmZoneInfo& via = info_.getViaZone(v);
+        measureZone(via);
         for (vuint32 dir = 0; dir < 2; ++dir) {  // bottom, then top
             uint32 metal = via.nbr_[dir];
             FdmZGroup& group = zGroups_[zEntry1_[metal]];
@@ -94,6 +106,107 @@ void FdmVia::fill()
             group.start_ = zEntries_.size();
             fillZone(via, *info_.getZone(metal).geo_, static_cast<unsigned char>(dir));
             group.num_ = zEntries_.size() - group.start_;
+        }
+    }
+}
+
+namespace {
+
+// Whether polygon g of zone fills the rectangle cell = {x0, x1, y0, y1},
+// whose doubled area is cellArea2: its box is the cell and its doubled
+// area (either sense) the cell's. Writes the polygon's box into box and
+// its unsigned doubled area into area2.
+bool fillsCell(const GeoZone& zone, uint32 g, const int* cell, __int128 cellArea2, int* box,
+               __int128& area2)
+{
+    area2 = zone.calcPolyBox(g, box);
+    area2 = area2 < 0 ? -area2 : area2;
+    return box[0] == cell[0] && box[1] == cell[1] && box[2] == cell[2] && box[3] == cell[3]
+           && area2 == cellArea2;
+}
+
+// Twice the area of the box b = {x0, x1, y0, y1}.
+__int128 boxArea2(const int* b)
+{
+    return static_cast<__int128>(2) * (static_cast<int64_t>(b[1]) - b[0])
+           * (static_cast<int64_t>(b[3]) - b[2]);
+}
+
+// Whether one polygon of cell fills the cell's bounds.
+bool isFilled(const GeoZone& cell)
+{
+    const int bound[4] = {cell.getX0(), cell.getX1(), cell.getY0(), cell.getY1()};
+    const __int128 boundArea2 = boxArea2(bound);
+    int box[4];
+    __int128 area2;
+    uint32 numPoly = cell.getNumPoly();
+    for (vuint32 g = 0; g < numPoly; ++g) {
+        if (fillsCell(cell, g, bound, boundArea2, box, area2)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void FdmVia::measureZone(const FdmZoneInfo& via)
+{
+    const FdmViaLayer& viaLayer = info_.getViaLayer(via.layer_);
+    int p = viaLayer.dx_;  // via pitch
+    uint32 nx = info_.getNx();
+    const GeoZone& viaGeo = *via.geo_;
+
+    // rows of the via pitch on all three layers; every source has the via
+    // zone's bounds, so row i covers the same heights on each
+    spliter_.split(viaGeo, viaBands_, p);
+    for (vuint32 d = 0; d < 2; ++d) {
+        const GeoZone& nbr = *info_.getZone(via.nbr_[d]).geo_;
+        if (viaLayer.rate_[d] == 1) {
+            spliter_.split(nbr, metalBands_[d], p);  // the metal zone is the via zone
+        } else {
+            spliter_.split(spliter_.project(viaGeo, nbr), metalBands_[d], p);
+        }
+    }
+
+    cells_.clear();
+    for (vuint32 i = 0; i < nx; ++i) {
+        if (viaBands_[i].getNumPoint() == 0 || metalBands_[0][i].getNumPoint() == 0
+            || metalBands_[1][i].getNumPoint() == 0) {
+            continue;
+        }
+        spliter_.split(viaBands_[i], viaCells_, p);  // cells in source orientation
+        spliter_.split(metalBands_[0][i], metalCells_[0], p);
+        spliter_.split(metalBands_[1][i], metalCells_[1], p);
+
+        for (vuint32 j = 0; j < nx; ++j) {
+            const GeoZone& viaCell = viaCells_[j];
+            const GeoZone* const metal[2] = {metalCells_[0] + j, metalCells_[1] + j};
+            if (viaCell.getNumPoint() == 0 || metal[0]->getNumPoint() == 0
+                || metal[1]->getNumPoint() == 0) {
+                continue;
+            }
+            // metal that fills the cell on both sides holds the whole via;
+            // otherwise the exact measure tells, and serves where it does not
+            double gv;
+            double gm[2];
+            bool whole = isFilled(*metal[0]) && isFilled(*metal[1]);
+            if (!whole) {
+                whole = spliter_.calcOverBoth(viaCell, metal, gv, gm);
+            }
+            if (whole) {
+                gv = spliter_.calcUnitCond(viaCell);
+                gm[0] = calcMetalUnder(viaCell, *metal[0]);
+                gm[1] = calcMetalUnder(viaCell, *metal[1]);
+            }
+            if (gv > 0) {
+                ViaCell& cell = cells_.append();
+                cell.i_ = i;
+                cell.j_ = j;
+                cell.gv_ = gv;
+                cell.gm_[0] = gm[0];
+                cell.gm_[1] = gm[1];
+            }
         }
     }
 }
@@ -109,15 +222,6 @@ void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char 
     uint32 nx = info_.getNx();
     const GeoZone& viaGeo = *via.geo_;
 
-    // rows of the via pitch on both sides; both sources have the via
-    // zone's bounds, so row i covers the same heights on both
-    spliter_.split(viaGeo, viaBands_, p);
-    if (rate == 1) {
-        spliter_.split(nbr, nbrBands_, p);  // the metal zone is the via zone
-    } else {
-        spliter_.split(spliter_.project(viaGeo, nbr), nbrBands_, p);
-    }
-
     // offsets of the via zone in the metal zone, in via cells: a via cell
     // lands on the metal cell that lies under it, (offset + j) / rate; the
     // offset in metal cells alone would misplace it when the via zone does
@@ -125,53 +229,37 @@ void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char 
     uint32 xoff = static_cast<uint32_t>((viaGeo.getX0() - nbr.getX0()) / p);
     uint32 yoff = static_cast<uint32_t>((viaGeo.getY0() - nbr.getY0()) / p);
 
-    for (vuint32 i = 0; i < nx; ++i) {
-        if (viaBands_[i].getNumPoint() == 0 || nbrBands_[i].getNumPoint() == 0) {
-            continue;
-        }
-        uint16 iy = static_cast<uint16_t>((yoff + i) / rate);  // metal row
-        spliter_.split(viaBands_[i], viaCells_, p);  // cells in source orientation
-        spliter_.split(nbrBands_[i], nbrCells_, p);
-
-        for (vuint32 j = 0; j < nx; ++j) {
-            if (viaCells_[j].getNumPoint() == 0 || nbrCells_[j].getNumPoint() == 0) {
-                continue;
-            }
-            cdouble gv = spliter_.calcUnitCond(viaCells_[j]);
-            cdouble gm = calcMetalUnder(viaCells_[j], nbrCells_[j]);
-            if (gv > 0 && gm > 0) {
-                FdmZEntry& e = zEntries_.append();
-                e.ix_ = static_cast<uint16_t>((xoff + j) / rate);
-                e.iy_ = iy;
-                e.node_ = i * nx + j;
-                e.cond_ = 2.0 / (resV / gv + resM / gm);
-            }
+    const ViaCell* cell = cells_.getData();
+    const ViaCell* end = cells_.getEnd();
+    for (; cell < end; ++cell) {
+        cdouble gv = cell->gv_;
+        cdouble gm = cell->gm_[dir];
+        if (gv > 0 && gm > 0) {  // a NaN fails
+            FdmZEntry& e = zEntries_.append();
+            e.ix_ = static_cast<uint16_t>((xoff + cell->j_) / rate);
+            e.iy_ = static_cast<uint16_t>((yoff + cell->i_) / rate);
+            e.node_ = cell->i_ * nx + cell->j_;
+            e.cond_ = 2.0 / (resV / gv + resM / gm);
         }
     }
 }
 
 double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell)
 {
-    // twice the area of the box b = {x0, x1, y0, y1}
-    auto boxArea2 = [](const int* b) {
-        return static_cast<__int128>(2) * (static_cast<int64_t>(b[1]) - b[0])
-               * (static_cast<int64_t>(b[3]) - b[2]);
-    };
     const int cell[4] = {viaCell.getX0(), viaCell.getX1(), viaCell.getY0(), viaCell.getY1()};
     const __int128 cellArea2 = boxArea2(cell);
 
-    // the metal inside each polygon's box, scaled by the share of the box
-    // that a polygon which does not fill it covers; a polygon that fills
-    // the cell takes the whole metal cell, measured as it is
+    // per polygon: the whole metal cell, measured as it is, under a polygon
+    // that fills the cell; otherwise the metal inside the polygon's box,
+    // scaled by the share of the box that the polygon covers
     double sum = 0.0;
     uint32 numPoly = viaCell.getNumPoly();
     int box[4];
+    __int128 area2;
     for (vuint32 g = 0; g < numPoly; ++g) {
-        __int128 area2 = viaCell.calcPolyBox(g, box);
-        area2 = area2 < 0 ? -area2 : area2;
-        if (box[0] == cell[0] && box[1] == cell[1] && box[2] == cell[2] && box[3] == cell[3]
-            && area2 == cellArea2) {
-            return spliter_.calcUnitCond(metalCell);
+        if (fillsCell(viaCell, g, cell, cellArea2, box, area2)) {
+            sum += spliter_.calcUnitCond(metalCell);
+            continue;
         }
         const __int128 area2Box = boxArea2(box);
         if (area2 == 0 || area2Box == 0) {

@@ -2,21 +2,24 @@
 // metal zones it joins, computed once per run before any metal zone is
 // filled.
 //
-// A via zone has one node per via cell (row * nx + column). Toward each of
-// its two metal zones every via cell that holds via conductor over metal
-// conductor of that side gets one link (FdmZEntry) to the metal cell it
-// lands on. The link counts the metal under the via conductor of its cell,
-// so a via's vertical conductance does not depend on where the grid lines
-// cut it. The links of one via zone toward one metal zone form a via
-// group (FdmZGroup), so every via zone has exactly two groups, possibly
-// without links. Groups are indexed by metal zone: the groups of metal zone
-// z are getGroup(k) for getGroupId(z) <= k < getGroupId(z + 1), by
-// ascending via zone and, for one via zone, bottom before top; the k-th of
-// them (counted from 0) owns the zone nodes nn + 2 + k * nxy onward.
+// A via zone has one node per via cell (row * nx + column). Only the via
+// conductor that lies over metal of both its layers conducts: the rest of
+// a via joins nothing on one of its sides and is a dead end. A via cell
+// that holds such conductor gets one link (FdmZEntry) toward each of its
+// two metal zones, to the metal cell it lands on; both links count the
+// same part of the cell, the via conductor over both metals and the metal
+// under it, so a via's vertical conductance does not depend on where the
+// grid lines cut it. The links of one via zone toward one metal zone form
+// a via group (FdmZGroup), so every via zone has exactly two groups,
+// possibly without links. Groups are indexed by metal zone: the groups of
+// metal zone z are getGroup(k) for getGroupId(z) <= k < getGroupId(z + 1),
+// by ascending via zone and, for one via zone, bottom before top; the k-th
+// of them (counted from 0) owns the zone nodes nn + 2 + k * nxy onward.
 //
-// Workspace: one array of 4 * max(nx, 3) scratch zones (rows and cells of
-// the via zone and of the metal side), the fill's FdmSplit, and the link
-// vector, which starts with room for 1024 links and doubles when full.
+// Workspace: one array of 6 * max(nx, 3) scratch zones (rows and cells of
+// the via zone and of its two metal sides), the fill's FdmSplit, the
+// measured cells of one via zone (up to nx * nx), and the link vector,
+// which starts with room for 1024 links and doubles when full.
 #ifndef FDM_FDMVIA_H
 #define FDM_FDMVIA_H
 
@@ -67,16 +70,31 @@ private:
     FdmVia(const FdmVia&);
     FdmVia& operator=(const FdmVia&);
 
-    // Appends the links of via zone via toward metal zone nbr; dir 0 is
-    // the bottom metal, 1 the top metal.
+    // One via cell that conducts: its row and column in the via zone, the
+    // via conductor over both metals and the metal of each side under it.
+    struct ViaCell {
+        vuint32 i_;
+        vuint32 j_;
+        double gv_;
+        double gm_[2];
+    };
+
+    // Measures every via cell of via zone via into cells_, row by row and
+    // cell by cell, leaving out the cells without via conductor over both
+    // metals.
+    void measureZone(const FdmZoneInfo& via);
+    // Appends the links of the cells_ of via zone via toward its metal
+    // zone nbr; dir 0 is the bottom metal, 1 the top metal.
     void fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char dir);
     // Conductivity-weighted area of the metal in metalCell under the via
-    // conductor of viaCell, the via cell over it (same bounds). A via cell
-    // that one polygon fills takes the whole metal cell, as calcUnitCond
-    // measures it; otherwise the metal inside each via polygon's bounding
-    // box, times the polygon's area over the box's area when the polygon
-    // does not fill its box, summed in polygon order from 0.0. A via cell
-    // without polygons gives 0. Overwrites the cut results of spliter_.
+    // conductor of viaCell, the via cell over it (same bounds), for a via
+    // cell that lies wholly over metal: per via polygon the whole metal
+    // cell, as calcUnitCond measures it, when the polygon fills the cell;
+    // otherwise the metal inside the polygon's bounding box, times the
+    // polygon's area over the box's area when the polygon does not fill
+    // its box; summed in polygon order from 0.0, so a via drawn twice
+    // counts its metal twice. A via cell without polygons gives 0.
+    // Overwrites the cut results of spliter_.
     double calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell);
 
     const FdmInfo& info_;
@@ -85,9 +103,10 @@ private:
     vuint32* zEntry1_;    // zEntry0_ + 1: fill cursor of each metal zone
     FdmZGroup* zGroups_;  // 2 * numViaZone_ groups, ordered by metal zone
     GeoZone* viaBands_;   // rows of the via zone; owns the scratch array
-    GeoZone* nbrBands_;   // rows of the metal zone or its projection
+    GeoZone* metalBands_[2];  // rows of each metal zone or its projection
     GeoZone* viaCells_;   // cells of one via row
-    GeoZone* nbrCells_;   // cells of one metal row
+    GeoZone* metalCells_[2];  // cells of one row of each metal
+    BsVector<ViaCell> cells_;       // the conducting cells of one via zone
     BsVector<FdmZEntry> zEntries_;  // all links, group after group
 };
 

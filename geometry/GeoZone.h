@@ -105,6 +105,11 @@ public:
     void calcBbox(int* b);
     // Number of polygons; points in no polygon are not counted.
     uint32 getNumPoly() const { return polys_.size(); }
+    // Polygon g (g below getNumPoly(), not checked): its range in the
+    // point list and its conductivity.
+    const GeoPoly& getPoly(uint32 g) const { return polys_[g]; }
+    // The point list, points in no polygon included; getNumPoint() long.
+    const GeoPoint* getPoints() const { return points_.getData(); }
     // Bounding box {min x, max x, min y, max y} of the points of polygon g
     // (g below getNumPoly(), not checked) into b, and twice its signed area
     // (GeoBase::twiceArea: exact, positive counterclockwise) as result.

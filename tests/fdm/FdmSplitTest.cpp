@@ -416,6 +416,64 @@ TEST(FdmSplit, ProjectCutsTheMetalZoneToTheViaRectangle)
     EXPECT_EQ("METAL (10,10)(40,10)(40,40)(10,40)\n", polyText(part));
 }
 
+TEST(FdmSplit, OverBothMeasuresTheConductorOverBothUnderZones)
+{
+    // three cells of bounds 0..100 x 0..100: top of conductivity 3 over
+    // under zones of 2 and 5; expected: the area of top over both, the
+    // areas under it weighted by the number of top polygons over them,
+    // and whether all of top lies over both
+    typedef std::vector<std::pair<int, int>> Poly;
+    struct Case {
+        const char* name;
+        std::vector<Poly> top;
+        std::vector<Poly> under0;
+        std::vector<Poly> under1;
+        double area;
+        double area0;
+        double area1;
+        bool whole;
+    };
+    const Poly full = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const Poly fullCw = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+    const Poly left = {{0, 0}, {50, 0}, {50, 100}, {0, 100}};
+    const Case cases[] = {
+        {"top wholly over both", {{{20, 20}, {60, 20}, {60, 60}, {20, 60}}}, {full}, {full},
+         1600, 1600, 1600, true},
+        {"top past the end of one", {full}, {{{0, 0}, {70, 0}, {70, 100}, {0, 100}}}, {full},
+         7000, 7000, 7000, false},
+        {"slanted edges of the two crossing inside the cell", {full},
+         {{{0, 0}, {100, 0}, {100, 100}}}, {{{0, 0}, {100, 0}, {0, 100}}}, 2500, 2500, 2500,
+         false},
+        {"a slanted top over a slanted edge", {{{0, 0}, {100, 0}, {0, 100}}},
+         {{{0, 0}, {100, 0}, {100, 100}}}, {full}, 2500, 2500, 2500, false},
+        {"either sense", {fullCw}, {full}, {{{0, 0}, {0, 40}, {100, 40}, {100, 0}}}, 4000, 4000,
+         4000, false},
+        {"top drawn twice counts twice", {left, left}, {full}, {full}, 10000, 10000, 10000, true},
+        {"under zones beside each other", {full}, {{{0, 0}, {40, 0}, {40, 100}, {0, 100}}},
+         {{{60, 0}, {100, 0}, {100, 100}, {60, 100}}}, 0, 0, 0, false},
+        {"top without polygons", {}, {full}, {full}, 0, 0, 0, true},
+    };
+    FdmSplit split;
+    for (const Case& c : cases) {
+        GeoZone zones[3];
+        const std::vector<Poly>* polys[3] = {&c.top, &c.under0, &c.under1};
+        const double eps[3] = {3.0, 2.0, 5.0};
+        for (int z = 0; z < 3; ++z) {
+            setBounds(zones[z], 0, 100, 0, 100);
+            for (const Poly& poly : *polys[z]) {
+                addPoly(zones[z], eps[z], poly);
+            }
+        }
+        const GeoZone* const under[2] = {zones + 1, zones + 2};
+        double g = -1.0;
+        double gu[2] = {-1.0, -1.0};
+        EXPECT_EQ(c.whole, split.calcOverBoth(zones[0], under, g, gu)) << c.name;
+        EXPECT_EQ(3.0 * c.area, g) << c.name;
+        EXPECT_EQ(2.0 * c.area0, gu[0]) << c.name;
+        EXPECT_EQ(5.0 * c.area1, gu[1]) << c.name;
+    }
+}
+
 TEST(FdmSplit, MeasuresAllocateNothingOnceTheWorkspaceHasGrown)
 {
     GeoZone cell;
@@ -426,10 +484,18 @@ TEST(FdmSplit, MeasuresAllocateNothingOnceTheWorkspaceHasGrown)
     double e1;
     split.calcEffEps(cell, e0, e1);
     split.calcUnitCond(cell);
+    GeoZone metal;
+    setBounds(metal, 0, 100, 0, 100);
+    addPoly(metal, 1.0, {{0, 0}, {100, 0}, {100, 100}, {0, 40}});
+    const GeoZone* const under[2] = {&metal, &cell};
+    double g;
+    double gu[2];
+    split.calcOverBoth(cell, under, g, gu);
     long before = g_numNew;
     for (int k = 0; k < 10; ++k) {
         split.calcEffEps(cell, e0, e1);
         split.calcUnitCond(cell);
+        split.calcOverBoth(cell, under, g, gu);
     }
     EXPECT_EQ(before, g_numNew);
 

@@ -174,24 +174,45 @@ TEST(FdmVia, RateOneLinksTheViaCellToTheMetalCellUnderIt)
     net.addVia(0, 0, bottom, top);
     addRect(net.viaGeo(0), sv, 7 * p, 5 * p, 8 * p, 6 * p);  // cell (row 5, column 7)
     addRect(net.metalGeo(bottom), sm, 0, 0, 32 * p, 32 * p);
-    addRect(net.metalGeo(top), sm, 0, 0, p, p);  // conductor away from the via
+    addRect(net.metalGeo(top), sm, 7 * p, 0, 8 * p, 32 * p);
     const FdmInfo& info = net.finish();
 
     FdmSplit split;
     FdmVia via(info, split);
     via.fill();
-    const FdmZGroup& down = via.getGroup(via.getGroupId(bottom));
-    ASSERT_EQ(1u, down.num_);
-    const FdmZEntry* e = via.getEntry(down.start_);
-    EXPECT_EQ(7u, e->ix_);
-    EXPECT_EQ(5u, e->iy_);
-    EXPECT_EQ(32u * 5 + 7, e->node_);
     const double area = p * p;
-    EXPECT_EQ(linkCond(500000.0, sv * area, 300000.0, sm * area), e->cond_);
+    const double resM[2] = {300000.0, 400000.0};
+    const uint32_t metal[2] = {bottom, top};
+    for (uint32_t dir = 0; dir < 2; ++dir) {
+        ASSERT_EQ(via.getGroupId(metal[dir]) + 1, via.getGroupId(metal[dir] + 1));
+        const FdmZGroup& g = via.getGroup(via.getGroupId(metal[dir]));
+        EXPECT_EQ(0u, g.viaZone_);
+        ASSERT_EQ(1u, g.num_) << dir;
+        const FdmZEntry* e = via.getEntry(g.start_);
+        EXPECT_EQ(7u, e->ix_);
+        EXPECT_EQ(5u, e->iy_);
+        EXPECT_EQ(32u * 5 + 7, e->node_);
+        EXPECT_EQ(linkCond(500000.0, sv * area, resM[dir], sm * area), e->cond_);
+    }
+}
 
-    // the top metal holds no conductor under the via: an empty group
-    ASSERT_EQ(via.getGroupId(top) + 1, via.getGroupId(top + 1));
-    EXPECT_EQ(0u, via.getGroup(via.getGroupId(top)).viaZone_);
+TEST(FdmVia, ViaOverNoMetalOfOneSideGetsNoLinkOnEitherSide)
+{
+    // the top metal holds conductor away from the via: the via joins
+    // nothing there, and both groups stay empty
+    Net net(32, {100, 100}, 100, 1, 1);
+    uint32_t bottom = net.addMetal(0, 0, 0);
+    uint32_t top = net.addMetal(1, 0, 0);
+    net.addVia(0, 0, bottom, top);
+    addRect(net.viaGeo(0), 3.0, 700, 500, 800, 600);
+    addRect(net.metalGeo(bottom), 2.0, 0, 0, 3200, 3200);
+    addRect(net.metalGeo(top), 2.0, 0, 0, 100, 100);
+    const FdmInfo& info = net.finish();
+
+    FdmSplit split;
+    FdmVia via(info, split);
+    via.fill();
+    EXPECT_EQ(0u, via.getGroup(via.getGroupId(bottom)).num_);
     EXPECT_EQ(0u, via.getGroup(via.getGroupId(top)).num_);
 }
 
@@ -207,7 +228,8 @@ TEST(FdmVia, RateTwoLandsFourViaCellsOnOneMetalCell)
     addRect(net.viaGeo(0), 1.0, 380, 360, 400, 380);
     addRect(net.metalGeo(bottom), 1.0, 0, 0, 640, 640);
     // top metal: only the footprint of via cell (4, 6), though its metal
-    // cell spans all four via cells
+    // cell spans all four via cells; the other three lie over no top metal
+    // and conduct on neither side
     addRect(net.metalGeo(top), 1.0, 380, 360, 390, 370);
     const FdmInfo& info = net.finish();
 
@@ -215,24 +237,33 @@ TEST(FdmVia, RateTwoLandsFourViaCellsOnOneMetalCell)
     FdmVia via(info, split);
     via.fill();
 
-    const FdmZGroup& down = via.getGroup(via.getGroupId(bottom));
-    ASSERT_EQ(4u, down.num_);
     const uint32_t nodes[4] = {32 * 4 + 6, 32 * 4 + 7, 32 * 5 + 6, 32 * 5 + 7};
-    for (uint32_t k = 0; k < 4; ++k) {
-        const FdmZEntry* e = via.getEntry(down.start_ + k);
-        EXPECT_EQ(16u + 6 / 2, e->ix_);
-        EXPECT_EQ(16u + 4 / 2, e->iy_);
-        EXPECT_EQ(nodes[k], e->node_);
-        EXPECT_EQ(linkCond(500000.0, 100.0, 300000.0, 100.0), e->cond_);
+    const double resM[2] = {300000.0, 400000.0};
+    const uint32_t metal[2] = {bottom, top};
+    for (uint32_t dir = 0; dir < 2; ++dir) {
+        const FdmZGroup& g = via.getGroup(via.getGroupId(metal[dir]));
+        ASSERT_EQ(1u, g.num_) << dir;
+        const FdmZEntry* e = via.getEntry(g.start_);
+        EXPECT_EQ(nodes[0], e->node_);
+        EXPECT_EQ(19u, e->ix_);
+        EXPECT_EQ(18u, e->iy_);
+        EXPECT_EQ(linkCond(500000.0, 100.0, resM[dir], 100.0), e->cond_);
     }
 
-    const FdmZGroup& up = via.getGroup(via.getGroupId(top));
-    ASSERT_EQ(1u, up.num_);
-    const FdmZEntry* e = via.getEntry(up.start_);
-    EXPECT_EQ(nodes[0], e->node_);
-    EXPECT_EQ(19u, e->ix_);
-    EXPECT_EQ(18u, e->iy_);
-    EXPECT_EQ(linkCond(500000.0, 100.0, 400000.0, 100.0), e->cond_);
+    // with the top metal over all of them, all four land on one metal cell
+    addRect(net.metalGeo(top), 1.0, 0, 0, 640, 640);
+    FdmVia full(info, split);
+    full.fill();
+    for (uint32_t dir = 0; dir < 2; ++dir) {
+        const FdmZGroup& g = full.getGroup(full.getGroupId(metal[dir]));
+        ASSERT_EQ(4u, g.num_) << dir;
+        for (uint32_t k = 0; k < 4; ++k) {
+            const FdmZEntry* e = full.getEntry(g.start_ + k);
+            EXPECT_EQ(16u + 6 / 2, e->ix_);
+            EXPECT_EQ(16u + 4 / 2, e->iy_);
+            EXPECT_EQ(nodes[k], e->node_);
+        }
+    }
 }
 
 TEST(FdmVia, RateThreeLandsEveryViaColumnOnTheMetalColumnUnderIt)
@@ -246,22 +277,23 @@ TEST(FdmVia, RateThreeLandsEveryViaColumnOnTheMetalColumnUnderIt)
     net.addVia(320, 0, bottom, top);
     addRect(net.viaGeo(0), 1.0, 320, 0, 380, 10);  // row 0, columns 0 to 5
     addRect(net.metalGeo(bottom), 1.0, 0, 0, 960, 960);
-    addRect(net.metalGeo(top), 1.0, 900, 900, 960, 960);
+    addRect(net.metalGeo(top), 1.0, 0, 0, 960, 960);
     const FdmInfo& info = net.finish();
 
     FdmSplit split;
     FdmVia via(info, split);
     via.fill();
-    const FdmZGroup& down = via.getGroup(via.getGroupId(bottom));
-    ASSERT_EQ(6u, down.num_);
     const uint32_t columns[6] = {10, 11, 11, 11, 12, 12};
-    for (uint32_t j = 0; j < 6; ++j) {
-        const FdmZEntry* e = via.getEntry(down.start_ + j);
-        EXPECT_EQ(columns[j], e->ix_) << j;
-        EXPECT_EQ(0u, e->iy_);
-        EXPECT_EQ(j, e->node_);
+    for (uint32_t metal : {bottom, top}) {
+        const FdmZGroup& g = via.getGroup(via.getGroupId(metal));
+        ASSERT_EQ(6u, g.num_);
+        for (uint32_t j = 0; j < 6; ++j) {
+            const FdmZEntry* e = via.getEntry(g.start_ + j);
+            EXPECT_EQ(columns[j], e->ix_) << j;
+            EXPECT_EQ(0u, e->iy_);
+            EXPECT_EQ(j, e->node_);
+        }
     }
-    EXPECT_EQ(0u, via.getGroup(via.getGroupId(top)).num_);
 }
 
 void addPoly(GeoZone& g, double eps, const std::vector<std::pair<int, int>>& pts)
@@ -273,57 +305,102 @@ void addPoly(GeoZone& g, double eps, const std::vector<std::pair<int, int>>& pts
     g.finishPoly();
 }
 
-TEST(FdmVia, LinkCountsTheMetalUnderTheViaConductorOfItsCell)
+TEST(FdmVia, LinkCountsTheViaOverBothMetalsAndTheMetalUnderIt)
 {
     // rate 1, pitch 100, 4 x 4 cells; via conductivity 3, metal 2. Each
-    // expected link: via node, via area in the cell, metal area under it
+    // expected link pair: via node, the via area over both metals in the
+    // cell, the bottom and the top metal area under it (counted once per
+    // via polygon over it)
     struct Link {
         uint32_t node;
         double viaArea;
-        double metalArea;
+        double bottomArea;
+        double topArea;
     };
     typedef std::vector<std::pair<int, int>> Poly;
     struct Case {
         const char* name;
         std::vector<Poly> vias;
-        std::vector<Poly> metal;
+        std::vector<Poly> bottom;
+        std::vector<Poly> top;
         std::vector<Link> links;
     };
     const Poly full = {{0, 0}, {400, 0}, {400, 400}, {0, 400}};
+    const Poly cell5 = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
     const Poly straddling = {{50, 50}, {150, 50}, {150, 150}, {50, 150}};
+    const Poly lowStrip = {{0, 0}, {400, 0}, {400, 70}, {0, 70}};
     const Case cases[] = {
-        {"a cell that the via fills takes the metal of the whole cell",
-         {{{100, 100}, {200, 100}, {200, 200}, {100, 200}}},
+        {"a cell that the via fills takes the metal of the whole cell, overlaps twice",
+         {cell5},
+         {full, {{100, 100}, {150, 100}, {150, 200}, {100, 200}}},
+         {full},
+         {{5, 10000, 15000, 10000}}},
+        {"a via cell over a metal's end: only the via over the metal conducts",
+         {cell5},
          {{{0, 0}, {400, 0}, {400, 130}, {0, 130}}},
-         {{5, 10000, 3000}}},
+         {full},
+         {{5, 3000, 3000, 3000}}},
         {"a via in a quarter of its cell takes the metal of that quarter",
          {{{0, 0}, {50, 0}, {50, 50}, {0, 50}}},
          {full},
-         {{0, 2500, 2500}}},
+         {full},
+         {{0, 2500, 2500, 2500}}},
         {"a via across four cells: a quarter in each",
          {straddling},
          {full},
-         {{0, 2500, 2500}, {1, 2500, 2500}, {4, 2500, 2500}, {5, 2500, 2500}}},
-        {"a via over a metal edge: the metal under its pieces only",
+         {full},
+         {{0, 2500, 2500, 2500}, {1, 2500, 2500, 2500}, {4, 2500, 2500, 2500},
+          {5, 2500, 2500, 2500}}},
+        {"a via over a metal edge: the pieces over the metal only",
          {straddling},
-         {{{0, 0}, {400, 0}, {400, 70}, {0, 70}}},
-         {{0, 2500, 1000}, {1, 2500, 1000}}},
+         {lowStrip},
+         {full},
+         {{0, 1000, 1000, 1000}, {1, 1000, 1000, 1000}}},
+        {"the same over an edge of the top metal",
+         {straddling},
+         {full},
+         {lowStrip},
+         {{0, 1000, 1000, 1000}, {1, 1000, 1000, 1000}}},
         {"metal in the cell beside the via only: no link",
          {{{60, 0}, {100, 0}, {100, 100}, {60, 100}}},
          {{{0, 0}, {40, 0}, {40, 400}, {0, 400}}},
+         {full},
+         {}},
+        {"the two metals beside each other under the via: no link",
+         {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}},
+         {{{0, 0}, {40, 0}, {40, 400}, {0, 400}}},
+         {{{60, 0}, {400, 0}, {400, 400}, {60, 400}}},
          {}},
         {"a triangle over its whole cell: half the metal of its box",
          {{{0, 0}, {100, 0}, {0, 100}}},
          {full},
-         {{0, 5000, 5000}}},
-        {"a small triangle: the metal of its box, halved",
+         {full},
+         {{0, 5000, 5000, 5000}}},
+        {"a small triangle over a metal edge: its part over the metal",
          {{{0, 0}, {50, 0}, {0, 50}}},
          {{{0, 0}, {400, 0}, {400, 30}, {0, 30}}},
-         {{0, 1250, 750}}},
-        {"two vias in one cell: the metal under each, added",
+         {full},
+         {{0, 1050, 1050, 1050}}},
+        {"a via over a slanted metal edge: its part under the edge",
+         {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}},
+         {{{0, 0}, {400, 0}, {400, 100}, {0, 20}}},
+         {full},
+         {{0, 3000, 3000, 3000}}},
+        {"two vias in one cell: each over the metal, added",
          {{{0, 0}, {30, 0}, {30, 100}, {0, 100}}, {{60, 0}, {100, 0}, {100, 100}, {60, 100}}},
          {{{0, 0}, {80, 0}, {80, 400}, {0, 400}}},
-         {{0, 7000, 5000}}},
+         {full},
+         {{0, 5000, 5000, 5000}}},
+        {"a via drawn twice: twice the via and twice the metal",
+         {cell5, cell5},
+         {full},
+         {full},
+         {{5, 20000, 20000, 20000}}},
+        {"a via drawn twice over a metal's end: both terms twice",
+         {cell5, cell5},
+         {{{0, 0}, {400, 0}, {400, 130}, {0, 130}}},
+         {full},
+         {{5, 6000, 6000, 6000}}},
     };
     const double sv = 3.0;
     const double sm = 2.0;
@@ -335,25 +412,32 @@ TEST(FdmVia, LinkCountsTheMetalUnderTheViaConductorOfItsCell)
         for (const Poly& v : c.vias) {
             addPoly(net.viaGeo(0), sv, v);
         }
-        for (const Poly& m : c.metal) {
+        for (const Poly& m : c.bottom) {
             addPoly(net.metalGeo(bottom), sm, m);
         }
-        addRect(net.metalGeo(top), sm, 300, 300, 400, 400);  // away from the via
+        for (const Poly& m : c.top) {
+            addPoly(net.metalGeo(top), sm, m);
+        }
         const FdmInfo& info = net.finish();
 
         FdmSplit split;
         FdmVia via(info, split);
         via.fill();
-        const FdmZGroup& down = via.getGroup(via.getGroupId(bottom));
-        ASSERT_EQ(c.links.size(), down.num_) << c.name;
-        for (uint32_t k = 0; k < down.num_; ++k) {
-            const FdmZEntry* e = via.getEntry(down.start_ + k);
-            const Link& l = c.links[k];
-            EXPECT_EQ(l.node, e->node_) << c.name;
-            EXPECT_EQ(l.node % 4, e->ix_) << c.name;
-            EXPECT_EQ(l.node / 4, e->iy_) << c.name;
-            EXPECT_EQ(linkCond(500000.0, sv * l.viaArea, 300000.0, sm * l.metalArea), e->cond_)
-                << c.name;
+        const uint32_t metal[2] = {bottom, top};
+        const double resM[2] = {300000.0, 400000.0};
+        for (uint32_t dir = 0; dir < 2; ++dir) {
+            const FdmZGroup& g = via.getGroup(via.getGroupId(metal[dir]));
+            ASSERT_EQ(c.links.size(), g.num_) << c.name;
+            for (uint32_t k = 0; k < g.num_; ++k) {
+                const FdmZEntry* e = via.getEntry(g.start_ + k);
+                const Link& l = c.links[k];
+                const double metalArea = dir == 0 ? l.bottomArea : l.topArea;
+                EXPECT_EQ(l.node, e->node_) << c.name;
+                EXPECT_EQ(l.node % 4, e->ix_) << c.name;
+                EXPECT_EQ(l.node / 4, e->iy_) << c.name;
+                EXPECT_EQ(linkCond(500000.0, sv * l.viaArea, resM[dir], sm * metalArea), e->cond_)
+                    << c.name << ", side " << dir;
+            }
         }
     }
 }

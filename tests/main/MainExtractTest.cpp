@@ -612,6 +612,124 @@ TEST_F(MainExtractTest, ViaKeepsItsResistanceWhereverTheGridLinesCutIt)
     }
 }
 
+TEST_F(MainExtractTest, OnlyTheViaOverBothMetalsConductsWhereverTheGridCutsIt)
+{
+    // M1 and M2 wires overlapping on x 1000..2000 and a via near M1's end,
+    // all moved by s against the grid (a small square far away keeps the
+    // grid's origin). Via conductor past M1's end joins nothing below and
+    // conducts nothing, wherever a grid line falls; a via drawn twice is
+    // two links of the via's own, a via drawn as two abutting halves one.
+    // Rule: every move within 0.5 % of the net at s = 0.
+    const char* pitch50 =
+        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+        "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+    const char* pitch10 =
+        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
+        "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
+        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+    // via pieces as {x0, x1} at y 450..550, before the move
+    typedef std::vector<std::pair<int, int>> Pieces;
+    auto net = [](const Pieces& vias, int s) {
+        std::string text = rect("M1", -3000, -3000, -2900, -2900)
+                           + rect("M1", s, s, 2000 + s, 1000 + s)
+                           + rect("M2", 1000 + s, s, 4000 + s, 1000 + s);
+        for (const auto& v : vias) {
+            text += rect("V1", v.first + s, 450 + s, v.second + s, 550 + s);
+        }
+        return text + "PORT M1 (" + std::to_string(s) + "," + std::to_string(s) + ")("
+               + std::to_string(s) + "," + std::to_string(1000 + s) + ")\nPORT M2 ("
+               + std::to_string(4000 + s) + "," + std::to_string(s) + ")("
+               + std::to_string(4000 + s) + "," + std::to_string(1000 + s) + ")\n";
+    };
+    struct Case {
+        const char* name;
+        const char* tech;
+        Pieces vias;
+        std::vector<int> moves;
+    };
+    const Case cases[] = {
+        {"30 past M1's end", pitch50, {{1930, 2030}}, {13, 25, 37}},
+        {"50 past M1's end", pitch50, {{1950, 2050}}, {13, 25, 37}},
+        {"30 past M1's end, pitch 10", pitch10, {{1930, 2030}}, {3, 5, 7}},
+        {"30 before M2's start", pitch50, {{970, 1070}}, {13, 25, 37}},
+        {"flush with M1's end, drawn twice", pitch50, {{1900, 2000}, {1900, 2000}}, {13, 25, 37}},
+        {"flush with M1's end, in two halves", pitch50, {{1900, 1937}, {1937, 2000}}, {13, 25, 37}},
+    };
+    for (const Case& c : cases) {
+        const double r0 = resValue(run(c.tech, net(c.vias, 0)).out);
+        for (int s : c.moves) {
+            EXPECT_NEAR(r0, resValue(run(c.tech, net(c.vias, s)).out), 0.005 * r0)
+                << c.name << ", moved by " << s;
+        }
+    }
+
+    // the halves conduct as the one piece; the via drawn twice as an
+    // independent resistor network of two such vias in parallel gives
+    const Pieces one = {{1900, 2000}};
+    const double once = resValue(run(pitch50, net(one, 0)).out);
+    EXPECT_NEAR(once, resValue(run(pitch50, net({{1900, 1937}, {1937, 2000}}, 0)).out), 1e-9 * once);
+    EXPECT_NEAR(2.24779, resValue(run(pitch50, net({{1900, 2000}, {1900, 2000}}, 0)).out), 1e-5);
+}
+
+TEST_F(MainExtractTest, ViaOverAMetalEdgeGivesOneValueInEveryOrientation)
+{
+    // a mirror or a turn moves the grid against the via; the part of the
+    // via over both metals stays what it is. Rule: the 8 orientations
+    // spread by at most the stated share of the smallest (a via counted
+    // over no metal spread 10 % and 16 %)
+    typedef std::vector<std::pair<int, int>> Poly;
+    struct Net {
+        const char* name;
+        const char* tech;
+        std::vector<std::pair<const char*, Poly>> polys;  // layer, points
+        double spread;
+    };
+    const Net nets[] = {
+        {"a via over M1's end",
+         "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+         "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+         "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n",
+         {{"M1", {{0, 0}, {1688, 0}, {1688, 735}, {0, 735}}},
+          {"M2", {{1003, 0}, {3280, 0}, {3280, 735}, {1003, 735}}},
+          {"V1", {{985, 628}, {1085, 628}, {1085, 728}, {985, 728}}},
+          {"PORT M1", {{0, 0}, {0, 735}}},
+          {"PORT M2", {{3280, 0}, {3280, 735}}}},
+         0.01},
+        {"a via over a slanted edge of M2",
+         "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+         "metal name:M2 sheet_r:0.05 thickness:800 diel:3.9 min_width:200 min_space:200\n"
+         "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n",
+         {{"M1", {{-300, -60}, {150, -60}, {150, 40}, {-300, 40}}},
+          {"M2", {{0, -18}, {1000, 0}, {2000, -397}, {2000, 118}, {1000, 95}, {0, 200}}},
+          {"V1", {{20, -40}, {120, -40}, {120, 20}, {20, 20}}},
+          {"PORT M1", {{-300, -60}, {-300, 40}}},
+          {"PORT M2", {{1000, -150}, {1000, 245}}}},
+         0.02},
+    };
+    for (const Net& net : nets) {
+        std::vector<double> res;
+        for (int k = 0; k < 8; ++k) {
+            // k & 1 mirrors x, k & 2 mirrors y, k & 4 exchanges x and y
+            std::string text;
+            for (const auto& poly : net.polys) {
+                text += std::string(poly.first) + " ";
+                for (const auto& p : poly.second) {
+                    const int x = k & 1 ? -p.first : p.first;
+                    const int y = k & 2 ? -p.second : p.second;
+                    text += k & 4 ? "(" + std::to_string(y) + "," + std::to_string(x) + ")"
+                                  : "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+                }
+                text += "\n";
+            }
+            res.push_back(resValue(run(net.tech, text).out));
+        }
+        const double lo = *std::min_element(res.begin(), res.end());
+        const double hi = *std::max_element(res.begin(), res.end());
+        EXPECT_LE(hi - lo, net.spread * lo) << net.name << ": " << lo << " to " << hi;
+    }
+}
+
 TEST_F(MainExtractTest, ViaGeometryWithoutMetalOnBothSidesChangesNothing)
 {
     const std::string base =
