@@ -79,8 +79,8 @@ cbool PsrNumber::readInt(cchar* text, EndTest isEnd, long long& value)
     if (start == nullptr) {
         return false;
     }
-    // strtoll stops at the point or at the end byte, which no checked word
-    // is followed by a digit of
+    // the checked word holds digits up to its point or its end byte, so
+    // strtoll reads exactly its whole part
     value = empty ? 0 : std::strtoll(start, nullptr, 10);
     return true;
 }
@@ -92,7 +92,8 @@ cbool PsrNumber::readReal(cchar* text, EndTest isEnd, double& value)
     if (start == nullptr) {
         return false;
     }
-    // the checked word is a decimal number that its end byte cannot extend
+    // the checked word is a decimal number, and its end byte (zero, or a
+    // separator such as the plus sign) cannot continue it where it ends
     value = empty ? 0.0 : std::strtod(start, nullptr);
     return true;
 }
