@@ -3,79 +3,44 @@
 // and the check that the result line was written.
 #include "main/MainExtract.h"
 
-#include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
-#include <string>
 
 #include "fdm/FdmInfo.h"
 #include "fdm/FdmSolver.h"
 #include "parser/PsrData.h"
 #include "parser/PsrDivider.h"
 #include "parser/PsrError.h"
+#include "parser/PsrNumber.h"
 #include "parser/PsrPoly.h"
 #include "parser/PsrTech.h"
 #include "parser/PsrTrans2Fdm.h"
 
 namespace {
 
-// The temperature of a -t option: a decimal real at the start of text, 0.0
-// when there is none.
-double readReal(cchar* text)
+// The temperature of a -t option: a real number word, blanks before it
+// allowed; empty text gives 0.0. Any other text is an input error.
+double readTemperature(cchar* text)
 {
-    // copy the longest decimal number at the start: blanks, sign, digits,
-    // a point, digits, an exponent; hexadecimal, inf and nan are no
-    // decimal reals and read as 0.0
-    cchar* p = text;
-    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) {
-        ++p;
+    double t = 0.0;
+    if (!PsrNumber::readReal(text, PsrNumber::isZero, t)) {
+        PsrError::print(PsrError::TEMP_NUMBER);
     }
-    std::string number;
-    if (*p == '+' || *p == '-') {
-        number += *p++;
-    }
-    vuint32 digits = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-        number += *p++;
-        ++digits;
-    }
-    if (*p == '.') {
-        number += *p++;
-        while (std::isdigit(static_cast<unsigned char>(*p))) {
-            number += *p++;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return 0.0;
-    }
-    if (*p == 'e' || *p == 'E') {
-        cchar* q = p + 1;
-        if (*q == '+' || *q == '-') {
-            ++q;
-        }
-        if (std::isdigit(static_cast<unsigned char>(*q))) {
-            while (p != q) {
-                number += *p++;
-            }
-            while (std::isdigit(static_cast<unsigned char>(*p))) {
-                number += *p++;
-            }
-        }
-    }
-    return std::strtod(number.c_str(), nullptr);
+    return t;
 }
 
-// The cells per zone side of a bare argument: a decimal integer at the start
-// of text (blanks and a sign allowed), 0 when there is none; values outside
-// 0 .. MAX32 read as MAX32, which the tech parser refuses as too many.
+// The cells per zone side of a bare argument: an integer number word (blanks
+// and a sign allowed, read up to its point), 0 when empty; values outside
+// 0 .. MAX32 read as MAX32, which the tech parser refuses as too many. Any
+// other text is an input error.
 uint32 readCount(cchar* text)
 {
-    errno = 0;
-    long long value = std::strtoll(text, nullptr, 10);
-    if (errno == ERANGE || value < 0 || value > static_cast<long long>(MAX32)) {
+    long long value = 0;
+    if (!PsrNumber::readInt(text, PsrNumber::isZero, value)) {
+        PsrError::print(PsrError::CELLS_NUMBER);
+    }
+    if (value < 0 || value > static_cast<long long>(MAX32)) {
         return MAX32;
     }
     return static_cast<uint32_t>(value);
@@ -92,7 +57,7 @@ void applyOptions(PsrCoef& coef, int argc, char** argv, int first)
         if (arg[0] != '-') {
             coef.zoneNxy_ = readCount(arg);
         } else if (arg[1] == 't') {
-            coef.t_ = readReal(arg + 2);
+            coef.t_ = readTemperature(arg + 2);
         } else if (arg[1] == 'g') {
             coef.outputGrid = true;
         }

@@ -68,6 +68,11 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Unable to write grid file.",
     "-E-: Not enough memory for this net, please reset the coefficients.",
     "-E-: Usage: tarvex tech-file net-polygon-file [options]",
+    "-E-: Value in tech file is not a decimal number, or has an exponent where a whole number is read.",
+    "-E-: Coordinate in net polygon file is not a decimal number, or has an exponent.",
+    "-E-: Value of sheet_r is not a decimal number.",
+    "-E-: Temperature of -t is not a decimal number.",
+    "-E-: Grid cells per zone side is not a decimal number, or has an exponent.",
 };
 
 void PsrError::print(uint32 i)

@@ -47,6 +47,11 @@ public:
         GRID_WRITE,          // a grid file that cannot be created or written
         NO_MEMORY,           // an allocation the machine cannot serve
         USAGE,               // a command line without both files
+        TECH_NUMBER,         // a tech value that is no number word of its field
+        POLY_NUMBER,         // a coordinate that is no integer word
+        SHEET_R_NUMBER,      // a sheet_r value that is no real word
+        TEMP_NUMBER,         // a -t temperature that is no real word
+        CELLS_NUMBER,        // a cells-per-zone-side argument that is no integer word
         NUM_MSG
     };
 

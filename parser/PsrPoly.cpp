@@ -4,10 +4,10 @@
 #include "parser/PsrPoly.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "parser/PsrError.h"
+#include "parser/PsrNumber.h"
 #include "parser/PsrReader.h"
 
 namespace {
@@ -115,7 +115,12 @@ int PsrPoly::readCoord(char*& p)
     if (p >= end_) {
         PsrError::print(PsrError::POLY_CUT_SHORT);
     }
-    const long long v = std::strtoll(getKeyWord(p), nullptr, 10);
+    // on a separator the word is empty; blanks after it, or the plus sign
+    // that is one, lead into the number that follows
+    long long v = 0;
+    if (!PsrNumber::readInt(getKeyWord(p), isSep, v)) {
+        PsrError::print(PsrError::POLY_NUMBER);
+    }
     if (v < MIN_INT32 || v > MAX_INT32) {
         PsrError::print(PsrError::POLY_RANGE);
     }
@@ -175,7 +180,10 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
                 if (r >= end) {
                     PsrError::print(PsrError::POLY_CUT_SHORT);
                 }
-                const double sheetR = std::strtod(getKeyWord(r), nullptr);
+                double sheetR = 0.0;
+                if (!PsrNumber::readReal(getKeyWord(r), isSep, sheetR)) {
+                    PsrError::print(PsrError::SHEET_R_NUMBER);
+                }
                 isSeparator(r);
                 p = r;
                 // conductivity with the tech file's database unit, as the

@@ -15,6 +15,11 @@
 //   PORT:    PORT metal (x0,y0)(x1,y1) [metal (x0,y0)(x1,y1) ...]
 // A word exactly "PORT" starts a PORT record, a word whose first byte lies
 // above 0x40 a polygon record; other words are skipped.
+// Coordinates are integer number words, read up to their point, and the
+// value of sheet_r a real number word (PsrNumber); a coordinate that starts
+// on a separator is empty and reads 0, unless blanks or a plus sign lead
+// from there into a number. Any other word where a number is read is an
+// input error.
 #ifndef PARSER_PSRPOLY_H
 #define PARSER_PSRPOLY_H
 
@@ -31,7 +36,8 @@ public:
     // zoneNxy cells per zone side. Input errors end the run: a file that
     // cannot be read, a polygon on an unknown layer or on a via layer whose
     // bottom and top name one metal, a PORT on a via layer,
-    // records cut short, coordinates out of range, a net without metal
+    // records cut short, a coordinate or sheet_r value that is no number,
+    // coordinates out of range, a net without metal
     // polygons, other than two PORT records, a PORT without a metal segment,
     // and what the store reports while fitting and settling.
     void parse(cchar* fileName, uint32 zoneNxy);
@@ -54,7 +60,8 @@ private:
 
     // Reads a coordinate word that starts at p and returns p's value; p is
     // left on the word's separator. A word that would start at or past the
-    // end of the data is a record cut short.
+    // end of the data is a record cut short, one that is no integer number
+    // word or lies beyond the int range an input error.
     int readCoord(char*& p);
     // Moves p two bytes on, to where a port coordinate begins; a record cut
     // short when that lies at or past the end of the data.

@@ -4,11 +4,11 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/BsVector.h"
 #include "parser/PsrError.h"
+#include "parser/PsrNumber.h"
 #include "parser/PsrReader.h"
 
 namespace {
@@ -20,12 +20,15 @@ inline bool isBlank(char c)
     return b <= 0x20 || b >= 0x80;
 }
 
-// Decimal integer: leading white space, a sign, digits up to the first other
-// byte; text without digits gives 0. A value beyond the int range is an
-// input error.
+// Integer value: a number word without exponent, read up to its point; an
+// empty value gives 0. A word that is no number is an input error, and so
+// is a value beyond the int range.
 int readInt(cchar* s)
 {
-    const long long v = std::strtoll(s, nullptr, 10);
+    long long v = 0;
+    if (!PsrNumber::readInt(s, PsrNumber::isZero, v)) {
+        PsrError::print(PsrError::TECH_NUMBER);
+    }
     if (v < MIN_INT32 || v > MAX_INT32) {
         PsrError::print(PsrError::TECH_RANGE);
     }
@@ -56,10 +59,15 @@ uint32 readDbu(cchar* s)
     return static_cast<uint32_t>(v);
 }
 
-// Decimal real with the same leniency; text without a number gives 0.
+// Real value: a number word, an exponent allowed; an empty value gives 0. A
+// word that is no number is an input error.
 double readReal(cchar* s)
 {
-    return std::strtod(s, nullptr);
+    double v = 0.0;
+    if (!PsrNumber::readReal(s, PsrNumber::isZero, v)) {
+        PsrError::print(PsrError::TECH_NUMBER);
+    }
+    return v;
 }
 
 }  // namespace

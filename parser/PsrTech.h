@@ -20,6 +20,11 @@
 // A resistance field whose key text is exactly "temperature_r" holds
 // temperature and resistance pairs separated by single blanks, ended where
 // the byte after a resistance's blank is the t of the thickness field.
+// Lengths (thickness, minimum width and spacing, both sizes of a cut) are
+// integer number words, read up to their point; resistances, table entries
+// and the dielectric value are real number words (PsrNumber). An empty value
+// reads 0; any other value that is no number word of its field is an input
+// error.
 #ifndef PARSER_PSRTECH_H
 #define PARSER_PSRTECH_H
 
@@ -39,7 +44,8 @@ public:
     // Reads the tech file into the store. Input errors end the run: too many
     // (or too few) cells per zone before the file is opened, a file that
     // cannot be read, a database unit that is not a whole number from 1 to
-    // 2^31 - 1, and malformed records.
+    // 2^31 - 1, a value that is no number of its field, and malformed
+    // records.
     void parse(cchar* fileName);
 
 private:

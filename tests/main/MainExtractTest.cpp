@@ -225,10 +225,14 @@ TEST_F(MainExtractTest, RectangleAtTheRunTemperature)
         {{}, 0.4},
         {{"-t85"}, atTemperature(0.4, 85)},
         {{"-t"}, atTemperature(0.4, 0)},
-        {{"-tabc"}, atTemperature(0.4, 0)},
         {{"-t-40.5"}, atTemperature(0.4, -40.5)},
         {{"-t85", "-t125"}, atTemperature(0.4, 125)},
-        {{"-x", "-", "-t85x"}, atTemperature(0.4, 85)},
+        {{"-x", "-", "-t85"}, atTemperature(0.4, 85)},
+        {{"-t 85"}, atTemperature(0.4, 85)},
+        {{"-t+85.0"}, atTemperature(0.4, 85)},
+        {{"-t8.5e1"}, atTemperature(0.4, 85)},
+        {{"-t-4E1"}, atTemperature(0.4, -40)},
+        {{"-t "}, atTemperature(0.4, 0)},
     };
     for (const Case& c : cases) {
         std::string what;
@@ -800,7 +804,7 @@ TEST_F(MainExtractTest, InputErrors)
         {{" -3"}, many},
         {{"0"}, few},
         {{"1"}, few},
-        {{"abc"}, few},
+        {{"1.9"}, few},
         {{"8", ""}, few},
     };
     for (const Case& c : cases) {
@@ -813,6 +817,70 @@ TEST_F(MainExtractTest, InputErrors)
                 runTarvex({"/nonexistent/tech", "/nonexistent/net"}));
     expectError("-E-: Unable to open net polygon file.",
                 runTarvex({dir_.write("tech.txt", TECH), "/nonexistent/net"}));
+}
+
+TEST_F(MainExtractTest, OptionThatIsNoNumberIsRefused)
+{
+    const char* temp = "-E-: Temperature of -t is not a decimal number.";
+    const char* cells = "-E-: Grid cells per zone side is not a decimal number, or has an exponent.";
+    const struct { const char* option; const char* msg; } cases[] = {
+        {"-tabc", temp}, {"-tnan", temp}, {"-tinf", temp}, {"-t-inf", temp},
+        {"-tinfinity", temp}, {"-t0x10", temp}, {"-t85x", temp}, {"-t25C", temp},
+        {"-t1O0", temp}, {"-t-", temp}, {"-t.", temp}, {"-t1e", temp}, {"-t85 ", temp},
+        {"-t8,5", temp},
+        {"abc", cells}, {"16x", cells}, {"0x10", cells}, {"1e1", cells}, {"l6", cells},
+        {"16 ", cells}, {"+", cells}, {".", cells}, {"nan", cells},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        expectError(c.msg, run(TECH, RECT, {c.option}));
+        // refused wherever it stands, and before the files are read
+        expectError(c.msg, run(TECH, RECT, {"16", c.option, "-t25"}));
+        expectError(c.msg, runTarvex({"/nonexistent/tech", "/nonexistent/net", c.option}));
+    }
+
+    // a bare integer keeps its readings: blanks and a sign, read up to its
+    // point; 33 is one too many, 1 one too few
+    for (const char* option : {"16", " 16", "+16", "16.9", "016", "32.99"}) {
+        expectRes(0.4, run(TECH, RECT, {option}), option);
+    }
+    const char* many = "-E-: Too many grids in one zone, please reset the coefficients.";
+    const char* few = "-E-: Too few grids in one zone, please reset the coefficients.";
+    for (const char* option : {"33", " 33", "+33", "33.1", "\t33.99"}) {
+        SCOPED_TRACE(option);
+        expectError(many, run(TECH, RECT, {option}));
+    }
+    for (const char* option : {"1", "+1.99", " 0.5", ""}) {
+        SCOPED_TRACE(option);
+        expectError(few, run(TECH, RECT, {option}));
+    }
+}
+
+TEST_F(MainExtractTest, TyposInTheFilesEndTheRunWithTheirLine)
+{
+    // letters for digits, an exponent in a length or a coordinate, and
+    // hexadecimal: each once read as a different number
+    const char* tech = "-E-: Value in tech file is not a decimal number, or has an exponent where a whole number is read.";
+    const char* coord = "-E-: Coordinate in net polygon file is not a decimal number, or has an exponent.";
+    const char* sheet = "-E-: Value of sheet_r is not a decimal number.";
+    const std::string ports = "PORT M1 (0,0)(0,200)\nPORT M1 (1000,0)(1000,200)\n";
+    const struct { std::string tech; std::string net; const char* msg; } cases[] = {
+        {TECH, "M1 (0,0)(1000,0)(1000,200)(0,2OO)\n" + ports, coord},
+        {TECH, "M1 (0,0)(1e3,0)(1000,200)(0,200)\n" + ports, coord},
+        {TECH, "M1 sheet_r 0x10 (0,0)(1000,0)(1000,200)(0,200)\n" + ports, sheet},
+        {"metal name:M1 sheet_r:0.08 thickness:4e2 diel:3.9 min_width:100 min_space:100\n", RECT, tech},
+        {"metal name:M1 sheet_r:0x10 thickness:400 diel:3.9 min_width:100 min_space:100\n", RECT, tech},
+        {"metal name:M1 sheet_r:0.08 thickness:400 diel:3.9 min_width:100nm min_space:100\n", RECT, tech},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.net);
+        expectError(c.msg, run(c.tech, c.net));
+    }
+
+    // the same values written as numbers give the rectangle's resistance
+    expectRes(0.4, run("metal name:M1 sheet_r:8e-2 thickness:400.0 diel:3.9 min_width:100 min_space:100\n",
+                       "M1 (0,0)(1000.0,0)(1000,200)(0,200)\n" + ports),
+              "exponent in a real, a point in lengths");
 }
 
 TEST_F(MainExtractTest, DatabaseUnitLeavesTheResistanceAlone)

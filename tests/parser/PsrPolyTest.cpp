@@ -298,6 +298,87 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
     }
 }
 
+TEST(PsrPoly, CoordinateOrSheetResistanceThatIsNoNumberIsRefused)
+{
+    const std::string square = SQUARE;
+    const std::string ports = PORTS;
+    const char* const coord =
+        "-E-: Coordinate in net polygon file is not a decimal number, or has an exponent.";
+    const char* const sheet = "-E-: Value of sheet_r is not a decimal number.";
+    const struct { std::string text; const char* msg; } cases[] = {
+        {"M1 (0,0)(100,0)(100,100)(0,1OO)\r\n" + ports, coord},
+        {"M1 (0,0)(1e2,0)(100,100)(0,100)\r\n" + ports, coord},
+        {"M1 (0,0)(0x64,0)(100,100)(0,100)\r\n" + ports, coord},
+        {"M1 (0,0)(100nm,0)(100,100)(0,100)\r\n" + ports, coord},
+        {"M1 (0,0)(100,0)(100,100)(0,100)(inf,nan)\r\n" + ports, coord},
+        {"M1 (0,0)(100,0)(100,100)(0,-)\r\n" + ports, coord},
+        {"M1 (0,0)(100,0)(100,100)(0,1_00)\r\n" + ports, coord},
+        {"M1 (0,0)(100,0)(100,100)(O,100)\r\n" + ports, coord},
+        {"V1 (0,0)(10,0)(10,1O)(0,10)\r\n" + square + ports, coord},
+        // a remark after the points is read as more points
+        {"M1 (0,0)(100,0)(100,100)(0,100) square\r\n" + ports, coord},
+        // blanks after a comma lead into the word that follows: here the
+        // 100 pairs up with the line end, which leads on to PORT
+        {"M1 (0,0)(100,0)(100,100)(0, 100)\r\n" + ports, coord},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(100, 1OO)\r\n", coord},
+        {square + "PORT M1 (0,O)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n", coord},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(1e2,100)\r\n", coord},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (l00,0)(100,100)\r\n", coord},
+        {"M1 sheet_r 0.O5 (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
+        {"M1 sheet_r 0x10 (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
+        {"M1 sheet_r inf (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
+        {"M1 sheet_r nan (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
+        {"M1 sheet_r 5e-2ohm (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
+        // the plus sign of an exponent is a separator: the word is 1e
+        {"M1 sheet_r 1e+1 (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, c.text);
+            },
+            c.msg);
+    }
+}
+
+TEST(PsrPoly, NumbersKeepTheirReadings)
+{
+    // a minus sign, a fraction read up to its point, leading zeros, an empty
+    // coordinate (0), and blanks or a plus sign that lead from a separator
+    // into the number after it
+    const struct { const char* poly; const char* points; } cases[] = {
+        {"M1 (0,0)(100,0)(100,100)(0,100)", "(0,0)(100,0)(100,100)(0,100)"},
+        {"M1 (-0,0)(100,-0)(100,100)(-0.5,100)", "(0,0)(100,0)(100,100)(0,100)"},
+        {"M1 (0.9,0)(100.5,0.2)(100.99,100)(0,100.)", "(0,0)(100,0)(100,100)(0,100)"},
+        {"M1 (000,0)(0100,0)(100,100)(0,100)", "(0,0)(100,0)(100,100)(0,100)"},
+        {"M1 (0,)(100,)(100,100)(0,100)", "(0,0)(100,0)(100,100)(0,100)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.poly);
+        PsrData data;
+        parseFiles(data, std::string(c.poly) + "\r\nPORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n");
+        EXPECT_EQ(std::string("METAL ") + c.points + "\n", polys(data.getOrigMetal(0)));
+    }
+
+    // the last coordinate of a port after a blank or a plus sign
+    for (const char* port : {"PORT M1 (0,0)(0, 100)", "PORT M1 (0,0)(0,+100)", "PORT M1 (0,0)(0,100.0)"}) {
+        SCOPED_TRACE(port);
+        PsrData data;
+        parseFiles(data, std::string(SQUARE) + port + "\r\nPORT M1 (100,0)(100,100)\r\n");
+        EXPECT_EQ("2: (0,0)(0,100) id 0", ports(data.getOrigMetal(0)));
+    }
+
+    // sheet_r with an exponent, a fraction and a point alone
+    for (const char* r : {"5e-2", "0.05", "+.05", "50E-3"}) {
+        SCOPED_TRACE(r);
+        PsrData data;
+        parseFiles(data, std::string("M1 sheet_r ") + r + " (0,0)(100,0)(100,100)(0,100)\r\n" + PORTS);
+        EXPECT_EQ(squareSlab(50.0, 100), slab(data.accessOrigMetal(0)));
+    }
+}
+
 TEST(PsrPoly, ViaJoiningAMetalToItselfIsRefusedOnlyWhereANetUsesIt)
 {
     const std::string tech = std::string(TECH) +

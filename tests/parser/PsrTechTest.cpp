@@ -349,8 +349,9 @@ TEST(PsrTech, BadRecordsEndTheRunWithAMessage)
         {"metal", "-E-: Tech file ends inside a record."},
         {"dbu 1000\n", "-E-: Tech file ends inside a record."},
         {"remark with an m and no colon", "-E-: Tech file ends inside a record."},
+        // the table reads on past an upper-case T, whose key is no number
         {metalWith("temperature_r:25 0.08 125 0.1", "Thickness:400"),
-         "-E-: Tech file ends inside a record."},
+         "-E-: Value in tech file is not a decimal number, or has an exponent where a whole number is read."},
         {"metal name:M1 temperature_r:25 0.08 125", "-E-: Tech file ends inside a record."},
         {metalWith("temperature_r:25 0.08"),
          "-E-: Temperature table needs two or more pairs in ascending temperature."},
@@ -383,6 +384,119 @@ TEST(PsrTech, BadRecordsEndTheRunWithAMessage)
                 parseTech(data, c.text, coefAt(25.0));
             },
             c.msg);
+    }
+}
+
+TEST(PsrTech, ValueThatIsNoNumberOfItsFieldIsRefused)
+{
+    // every field that holds a number, metal and via, with a typo in turn:
+    // letters, hexadecimal, inf and nan, and an exponent in a length
+    const std::string metals =
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
+        "metal name:M2 r:1 thickness:2 d:1 w:10 s:10\n";
+    auto metal = [](const std::string& r, const std::string& t, const std::string& d,
+                    const std::string& w, const std::string& sp) {
+        return "metal name:M1 " + r + " thickness:" + t + " diel:" + d + " min_width:" + w +
+               " min_space:" + sp + "\n";
+    };
+    auto via = [&metals](const std::string& cut, const std::string& r, const std::string& t,
+                         const std::string& d) {
+        return metals + "via name:V1 b:M1 t:M2 cut:" + cut + " " + r + " thickness:" + t +
+               " diel:" + d + "\n";
+    };
+    const std::string cases[] = {
+        metal("sheet_r:0.O8", "400", "3.9", "100", "100"),
+        metal("sheet_r:0x10", "400", "3.9", "100", "100"),
+        metal("sheet_r:inf", "400", "3.9", "100", "100"),
+        metal("sheet_r:nan", "400", "3.9", "100", "100"),
+        metal("sheet_r:0.08ohm", "400", "3.9", "100", "100"),
+        metal("sheet_r:-", "400", "3.9", "100", "100"),
+        metal("sheet_r:1e", "400", "3.9", "100", "100"),
+        metal("temperature_r:25 0.08 l25 0.1", "400", "3.9", "100", "100"),
+        metal("temperature_r:25 0.08 125 O.1", "400", "3.9", "100", "100"),
+        metal("temperature_r:25C 0.08 125 0.1", "400", "3.9", "100", "100"),
+        metal("sheet_r:0.08", "4e2", "3.9", "100", "100"),
+        metal("sheet_r:0.08", "4OO", "3.9", "100", "100"),
+        metal("sheet_r:0.08", "400nm", "3.9", "100", "100"),
+        metal("sheet_r:0.08", "0x190", "3.9", "100", "100"),
+        metal("sheet_r:0.08", "1,000", "3.9", "100", "100"),
+        metal("sheet_r:0.08", "400", "3.9x", "100", "100"),
+        metal("sheet_r:0.08", "400", "3.9", "1e2", "100"),
+        metal("sheet_r:0.08", "400", "3.9", "100", "l00"),
+        via("1e2X100", "res:2", "500", "3.9"),
+        via("100X1OO", "res:2", "500", "3.9"),
+        via("100XX100", "res:2", "500", "3.9"),
+        via("100X100", "res:2ohm", "500", "3.9"),
+        via("100X100", "res:inf", "500", "3.9"),
+        via("100X100", "temperature_r:25 2 125 4x", "500", "3.9"),
+        via("100X100", "res:2", "5e2", "3.9"),
+        via("100X100", "res:2", "500", "nan"),
+        // a record missing its dielectric value: the next record's name
+        // lands in the minimum spacing
+        "metal name:M1 sheet_r:0.08 thickness:400 min_width:100 min_space:100\n"
+        "metal name:M2 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseTech(data, text);
+            },
+            "-E-: Value in tech file is not a decimal number, or has an exponent where a whole number is read.");
+    }
+}
+
+TEST(PsrTech, NumbersKeepTheirReadings)
+{
+    // a sign, a fraction read up to its point in a length, an exponent in a
+    // real, an empty value after a blank right after the colon
+    const struct {
+        const char* text;
+        int thickness;
+        double eps;
+        double diel;
+        uint32_t pitch;
+    } cases[] = {
+        {"metal name:M1 r:0.08 thickness:400 d:3.9 w:100 s:120", 400, 1000.0 / (400 * 0.08), 3.9, 50},
+        {"metal name:M1 r:+0.08 thickness:+400 d:+3.9 w:+100 s:120", 400, 1000.0 / (400 * 0.08), 3.9, 50},
+        {"metal name:M1 r:8e-2 thickness:400.7 d:39E-1 w:100.9 s:120", 400, 1000.0 / (400 * 8e-2), 3.9, 50},
+        {"metal name:M1 r:.08 thickness:399.99 d:3.9 w:100 s:120.5", 400, 1000.0 / (400 * 0.08), 3.9, 50},
+        {"metal name:M1 r:0.08 thickness:-400 d:-3.9 w:100 s:120", -400, 1000.0 / (-400 * 0.08), -3.9, 50},
+        {"metal name:M1 r:0.08 thickness:400 d: w:100 s:120", 400, 1000.0 / (400 * 0.08), 0.0, 50},
+        {"metal name:M1 r: thickness:400 d:3.9 w:100 s:120", 400, 1000.0 / (400 * 0.0), 3.9, 50},
+        {"metal name:M1 r:0.08 thickness: d:3.9 w:100 s:120", 0, 1000.0 / (0 * 0.08), 3.9, 50},
+        {"metal name:M1 r:0.08 thickness:400 d:3.9 w: s:120", 400, 1000.0 / (400 * 0.08), 3.9, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PsrData data;
+        parseTech(data, c.text);
+        const PsrLayer& m = data.getMetals()[0];
+        EXPECT_EQ(c.thickness, m.thickness_);
+        EXPECT_EQ(c.eps, m.eps_);
+        EXPECT_EQ(c.diel, m.dielEps_);
+        EXPECT_EQ(c.pitch, m.gridDx_);
+    }
+
+    // the X between the sizes of a cut, each a length; a table of reals
+    const std::string metals =
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
+        "metal name:M2 r:1 thickness:2 d:1 w:10 s:10\n";
+    const double table = 1.5 + (25.0 - -25.0) * (3.5 - 1.5) / (125.0 - -25.0);
+    const struct { const char* via; double eps; } vias[] = {
+        {"cut:100X120 res:2 thickness:500", 1000.0 * 500.0 / (100.0 * 2.0 * 120.0)},
+        {"cut:100.5X120.9 res:2e0 thickness:500.3", 1000.0 * 500.0 / (100.0 * 2.0 * 120.0)},
+        {"cut:+100X-120 res:-2 thickness:500", 1000.0 * 500.0 / (100.0 * -2.0 * -120.0)},
+        {"cut:100X res:2 thickness:500", 1000.0 * 500.0 / (100.0 * 2.0 * 0.0)},
+        {"cut:100X120 temperature_r:-25 1.5 1.25e2 3.5 thickness:500",
+         1000.0 * 500.0 / (100.0 * table * 120.0)},
+    };
+    for (const auto& c : vias) {
+        SCOPED_TRACE(c.via);
+        PsrData data;
+        parseTech(data, metals + "via name:V1 b:M1 t:M2 " + c.via + " d:1");
+        EXPECT_EQ(c.eps, data.getVias()[0].eps_);
     }
 }
 
