@@ -15,6 +15,11 @@
 # net: status, the line printed, peak resident KiB, seconds, the limit the
 # process ran under, and whether the peak stayed below nine tenths of the
 # physical memory.
+#
+# Seen on a machine of 24682132 KiB (no group limit; limit 18955877376
+# bytes): square ended with the line and status 1 after 1572 s at a peak of
+# 18498944 KiB, long after 73 s at 18497360 KiB; both below nine tenths
+# (22213918 KiB).
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 which="${2:-all}"
@@ -58,8 +63,8 @@ run_net() {
   if [ -n "$timed" ]; then
     peak=$(tail -n 1 "$work/$name.time")
   fi
-  echo "$name: status $status; printed: $(cat "$work/$name.out")" \
-       "$(sed 's/^/stderr: /' "$work/$name.err")"
+  echo "$name: status $status; printed: $(cat "$work/$name.out")"
+  sed "s/^/$name: stderr: /" "$work/$name.err"
   echo "$name: peak resident $peak KiB; $(echo "$end - $start" | bc) s;" \
        "address-space limit ${limit:-unknown} bytes;" \
        "below nine tenths: $([ "$peak" -lt $(( total_kib * 9 / 10 )) ] && echo yes || echo NO)"
