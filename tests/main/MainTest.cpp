@@ -1,6 +1,13 @@
 // The entry point's own forms: command lines without both files, the
 // version line;
-// and how a run ends when the machine's memory runs out.
+// and how a run ends when the machine's memory runs out, and the
+// address-space limit it takes.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "main/MainMemory.h"
 #include "tests/main/TarvexNets.h"
 #include "tests/main/TarvexRun.h"
 
@@ -110,6 +117,119 @@ TEST(MainTest, RunOutOfMemoryEndsWithOneInputErrorLine)
     }
     EXPECT_GE(refused, 4);
     EXPECT_GE(solved, 1);
+}
+
+// The address-space limits (soft, hard) of a run started under the given
+// limits, read from /proc while the run waits for its net polygon file,
+// a FIFO; the run then gets net and its result line comes back in out.
+// {0, 0} when the limits could not be read.
+std::pair<uint64_t, uint64_t> limitsOfRun(rlim_t soft, rlim_t hard, const std::string& net,
+                                          std::string& out)
+{
+    TarvexDir dir;
+    const std::string tech = dir.write("tech.txt", TECH_VIA_FIELD);
+    const std::string fifo = dir.path_("net.fifo");
+    const std::string result = dir.path_("out.txt");
+    if (mkfifo(fifo.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "mkfifo failed";
+        return {0, 0};
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(result.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        struct rlimit limit;
+        limit.rlim_cur = soft;
+        limit.rlim_max = hard;
+        if (fd < 0 || dup2(fd, 1) < 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
+            _exit(126);
+        }
+        execl(TARVEX_BINARY, TARVEX_BINARY, tech.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // the run opens its net file after its start-up: once the FIFO has a
+    // reader, the limits are those the run set itself
+    int fd = -1;
+    int wstatus = 0;
+    bool ended = false;
+    for (int tries = 0; tries < 3000 && fd < 0 && !ended; ++tries) {
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) {
+            ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::pair<uint64_t, uint64_t> limits{0, 0};
+    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 17, "Max address space") == 0) {
+            std::istringstream words(line.substr(17));
+            std::string s;
+            std::string h;
+            words >> s >> h;
+            limits.first = s == "unlimited" ? MainMemory::NO_LIMIT : std::stoull(s);
+            limits.second = h == "unlimited" ? MainMemory::NO_LIMIT : std::stoull(h);
+        }
+    }
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, 0);
+        EXPECT_EQ(static_cast<ssize_t>(net.size()), write(fd, net.data(), net.size()));
+        close(fd);
+    } else {
+        ADD_FAILURE() << "the run never opened its net polygon file";
+        if (!ended) {
+            kill(pid, SIGKILL);
+        }
+    }
+    if (!ended) {
+        waitpid(pid, &wstatus, 0);
+    }
+    out = TarvexDir::read(result);
+    return limits;
+}
+
+TEST(MainTest, RunTakesThreeQuartersOfTheMachineUnlessItsLimitIsLower)
+{
+    const uint64_t physical = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES))
+                              * static_cast<uint64_t>(sysconf(_SC_PAGE_SIZE));
+    struct rlimit own;
+    ASSERT_EQ(0, getrlimit(RLIMIT_AS, &own));
+    if (own.rlim_max != RLIM_INFINITY) {
+        GTEST_SKIP() << "the test runs under a hard address-space limit";
+    }
+    TarvexDir dir;
+    const std::string net = viaField(2);
+    const std::string expected = runTarvex({dir.write("tech.txt", TECH_VIA_FIELD),
+                                            dir.write("net.txt", net)}).out;
+    ASSERT_EQ(0u, expected.find("res="));
+
+    // unlimited: a share of the machine below nine tenths of it, the hard
+    // limit left open (a group limit can only make the share smaller)
+    std::string out;
+    std::pair<uint64_t, uint64_t> limits = limitsOfRun(RLIM_INFINITY, RLIM_INFINITY, net, out);
+    EXPECT_EQ(expected, out);
+    EXPECT_EQ(MainMemory::NO_LIMIT, limits.second);
+    if (SANITIZED) {
+        // the sanitizer's shadow memory needs the address space open
+        EXPECT_EQ(MainMemory::NO_LIMIT, limits.first);
+        return;
+    }
+    EXPECT_GT(limits.first, 0u);
+    EXPECT_LE(limits.first, physical / 4 * 3);
+
+    // above the machine: the same share, the hard limit kept
+    const uint64_t share = limits.first;
+    limits = limitsOfRun(2 * physical, 2 * physical, net, out);
+    EXPECT_EQ(expected, out);
+    EXPECT_EQ(share, limits.first);
+    EXPECT_EQ(2 * physical, limits.second);
+
+    // a lower limit of the user's is kept
+    const uint64_t low = static_cast<uint64_t>(1) << 30;
+    limits = limitsOfRun(low, RLIM_INFINITY, net, out);
+    EXPECT_EQ(expected, out);
+    EXPECT_EQ(low, limits.first);
+    EXPECT_EQ(MainMemory::NO_LIMIT, limits.second);
 }
 
 } // namespace
