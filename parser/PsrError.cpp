@@ -68,6 +68,9 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Unable to write grid file.",
     "-E-: Not enough memory for this net, please reset the coefficients.",
     "-E-: Usage: tarvex tech-file net-polygon-file [options]",
+    "-E-: Layer in tech file gives a conductivity outside 1e-50 to 1e50, please check its thickness and resistance, dbu and the temperature.",
+    "-E-: Value of sheet_r gives a conductivity outside 1e-50 to 1e50.",
+    "-E-: Resistance cannot be computed, please check the values of the tech file and the net polygon file.",
 };
 
 void PsrError::print(uint32 i)

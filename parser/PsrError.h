@@ -47,6 +47,9 @@ public:
         GRID_WRITE,          // a grid file that cannot be created or written
         NO_MEMORY,           // an allocation the machine cannot serve
         USAGE,               // a command line without both files
+        TECH_EPS_RANGE,      // a used layer whose conductivity lies outside PsrLayer's bounds
+        SHEET_R_RANGE,       // a sheet_r whose conductivity lies outside PsrLayer's bounds
+        BAD_RESULT,          // a conductance that MainExtract::isPrintable refuses
         NUM_MSG
     };
 
