@@ -212,6 +212,11 @@ void FdmBcm::import(const MatSparse& sparse)
         const vpairf* e = row.getData();
         for (vuint32 l = 0; l < len; ++l) {
             uint32 b = localMap[e[l].first].first;
+            // an entry toward an eliminated node is left where a fill-in
+            // underflowed to zero in one row of a pair but not in the
+            // other (b * (v / d) against v * (b / d)), so that the later
+            // elimination of one node missed the other; the conductivity
+            // bounds of the parser keep every such product normal
             assert(b != MAX16 && "interior grid nodes are eliminated before import");
             blocks[a * numClot + b] = &blockMark;
         }

@@ -3,6 +3,7 @@
 // and the check that the result line was written.
 #include "main/MainExtract.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -69,8 +70,16 @@ void applyOptions(PsrCoef& coef, int argc, char** argv, int first)
 void MainExtract::calcRididaVuvIes(int argc, char** argv)
 {
     cdouble g = solveNet(argc, argv);
+    if (!isPrintable(g)) {
+        PsrError::print(PsrError::BAD_RESULT);
+    }
     std::cout << "res=" << 1.0 / g << '\n';
     finishOutput();
+}
+
+bool MainExtract::isPrintable(double g)
+{
+    return g == 0.0 || (g > 0.0 && std::isfinite(g) && std::isfinite(1.0 / g));
 }
 
 double MainExtract::solveNet(int argc, char** argv)

@@ -15,6 +15,12 @@ public:
     // returns the conductance between the two ports instead of printing.
     // The same arguments; input errors end the process with status 1.
     static double solveNet(int argc, char** argv);
+    // Whether conductance g prints as a resistance: 0 (ports apart, printed
+    // inf) or positive and finite with a finite reciprocal. NaN, a negative
+    // value, infinity and a positive value below the reciprocal of the
+    // largest double are not; the run refuses them with an input error
+    // line instead of printing nan, a negative or an infinite resistance.
+    static bool isPrintable(double g);
     // Flushes standard output. When the stream has failed, now or at an
     // earlier write (a full disk, a file-size limit, a device that takes
     // nothing), writes "-E-: Unable to write standard output." and a line

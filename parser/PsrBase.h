@@ -51,6 +51,27 @@ class PsrLayer {
 public:
     PsrLayer() : numZonesX_(0), numZonesY_(0), numZones_(0), numEffZones_(0) {}
 
+    // The conductivities a polygon may carry (a layer's eps_, or the one a
+    // polygon's own sheet_r gives): from MIN_EPS to MAX_EPS, both included.
+    // Realistic values (sheet and cut resistances 1e-6 to 1e6 ohm,
+    // thicknesses 1 to 1e6 units, cut sides 1 to 2^31 - 1 units, any dbu,
+    // -200 to 1000 degrees) give 1e-26 to 1e23. The bound keeps the model
+    // inside the normal range of double. With cells up to 2^30 units,
+    // thicknesses and dbu below 2^31, slabs and port pieces down to one
+    // unit, the single-precision cell factor and a slanted via piece down
+    // to 2^-61 of its box, every link of the model lies in
+    // [eps * 2^-125, eps * 2^93], so in [2^-291, 2^259]; a zone row of up
+    // to 2^12 entries sums to at most 2^271; every elimination multiplier
+    // (entry over pivot) is then at least 2^-562 and every first fill-in
+    // (entry times multiplier) at least 2^-853, normal with 2^169 to spare.
+    // Beyond the bound a multiplier can underflow to zero in one row while
+    // the mirror product in the other row does not, which leaves a
+    // coupling toward an eliminated node; and a row sum can overflow,
+    // which gives NaN. The bound says nothing about accuracy: conductances
+    // far apart still lose the smaller ones to rounding.
+    static constexpr cdouble MIN_EPS = 1e-50;
+    static constexpr cdouble MAX_EPS = 1e50;
+
     char name_[30];   // zero-terminated, at most 29 bytes
     int thickness_;   // database units, always even
     double eps_;      // conductivity at the run temperature

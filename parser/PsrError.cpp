@@ -73,6 +73,9 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Value of sheet_r is not a decimal number.",
     "-E-: Temperature of -t is not a decimal number.",
     "-E-: Grid cells per zone side is not a decimal number, or has an exponent.",
+    "-E-: Layer in tech file gives a conductivity outside 1e-50 to 1e50, please check its thickness and resistance, dbu and the temperature.",
+    "-E-: Value of sheet_r gives a conductivity outside 1e-50 to 1e50.",
+    "-E-: Resistance cannot be computed, please check the values of the tech file and the net polygon file.",
 };
 
 void PsrError::print(uint32 i)

@@ -52,6 +52,9 @@ public:
         SHEET_R_NUMBER,      // a sheet_r value that is no real word
         TEMP_NUMBER,         // a -t temperature that is no real word
         CELLS_NUMBER,        // a cells-per-zone-side argument that is no integer word
+        TECH_EPS_RANGE,      // a used layer whose conductivity lies outside PsrLayer's bounds
+        SHEET_R_RANGE,       // a sheet_r whose conductivity lies outside PsrLayer's bounds
+        BAD_RESULT,          // a conductance that MainExtract::isPrintable refuses
         NUM_MSG
     };
 

@@ -194,6 +194,9 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
                 if (!(eps > 0.0) || !std::isfinite(eps)) {
                     PsrError::print(PsrError::SHEET_R);
                 }
+                if (eps < PsrLayer::MIN_EPS || eps > PsrLayer::MAX_EPS) {
+                    PsrError::print(PsrError::SHEET_R_RANGE);
+                }
             }
         }
     } else {
@@ -211,6 +214,10 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
                                                 : vias[via].thickness_;
     if (!(eps > 0.0) || !std::isfinite(eps) || thickness <= 0) {
         PsrError::print(PsrError::TECH_NO_EPS);
+    }
+    // and one inside the range that keeps its arithmetic in normal doubles
+    if (eps < PsrLayer::MIN_EPS || eps > PsrLayer::MAX_EPS) {
+        PsrError::print(PsrError::TECH_EPS_RANGE);
     }
 
     // the points: x, one separator, y; the record ends where a separator is

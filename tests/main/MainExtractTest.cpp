@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/MainExtract.h"
 #include "tests/main/TarvexNets.h"
 #include "tests/main/TarvexRun.h"
 
@@ -1574,3 +1575,189 @@ TEST(MainExtractExamples, SampleFilesGiveTheirHandResults)
 }
 
 } // namespace
+
+// The via net of the examples: M1 wire, one 100 x 100 cut, M2 wire.
+const char* const VIA_NET =
+    "M1 (0,0)(1000,0)(1000,100)(0,100)\n"
+    "M2 (900,0)(2000,0)(2000,100)(900,100)\n"
+    "V1 (900,0)(1000,0)(1000,100)(900,100)\n"
+    "PORT M1 (0,0)(0,100)\n"
+    "PORT M2 (2000,0)(2000,100)\n";
+
+// M1 (thickness 400), M2 (thickness 800) and V1 (cut 100 x 100, thickness
+// 500) with the given resistance fields: conductivities 2.5, 1.25 and 50
+// over the resistance, so the bounds 1e-50 and 1e50 lie at sheet
+// resistances 2.5e50 and 2.5e-50 (M1), 1.25e50 and 1.25e-50 (M2) and cut
+// resistances 5e51 and 5e-49.
+std::string viaTech(const std::string& r1, const std::string& r2, const std::string& rv)
+{
+    return "metal name:M1 " + r1 + " thickness:400 diel:3.9 min_width:100 min_space:100\n"
+           "metal name:M2 " + r2 + " thickness:800 diel:3.9 min_width:200 min_space:200\n"
+           "via name:V1 bottom:M1 top:M2 cut:100X100 " + rv + " thickness:500 diel:3.9\n";
+}
+
+const char* const TECH_EPS_RANGE =
+    "-E-: Layer in tech file gives a conductivity outside 1e-50 to 1e50, please check its "
+    "thickness and resistance, dbu and the temperature.";
+const char* const SHEET_R_RANGE = "-E-: Value of sheet_r gives a conductivity outside 1e-50 to 1e50.";
+
+TEST_F(MainExtractTest, ConductivityBeyondItsRangeIsRefusedBeforeTheModel)
+{
+    // a metal more than about 1e330 times as conductive as its via used to
+    // abort in the zone elimination, and sheet resistances near 1e-305 to
+    // print nan, -nan, or inf for a joined net
+    struct Case {
+        std::string tech;
+        std::string net;
+        std::vector<std::string> options;
+        const char* msg;
+    };
+    const std::string wire = "M1 (0,0)(1000,0)(1000,100)(0,100)\n"
+                             "PORT M1 (0,0)(0,100)\nPORT M1 (1000,0)(1000,100)\n";
+    const std::string ell = "M1 (0,0)(1000,0)(1000,1000)(900,1000)(900,100)(0,100)\n"
+                            "PORT M1 (0,0)(0,100)\nPORT M1 (900,1000)(1000,1000)\n";
+    const std::string viaWithOwn = std::string("M1 sheet_r 1e-304") + (VIA_NET + 2);
+    const Case cases[] = {
+        {viaTech("sheet_r:1e-200", "sheet_r:0.05", "res:1e150"), VIA_NET, {}, TECH_EPS_RANGE},
+        {viaTech("sheet_r:1e-30", "sheet_r:0.05", "res:1e300"), VIA_NET, {}, TECH_EPS_RANGE},
+        {viaTech("sheet_r:1e-100", "sheet_r:0.05", "res:1e250"), VIA_NET, {}, TECH_EPS_RANGE},
+        {viaTech("sheet_r:1e-305", "sheet_r:0.05", "res:2"), wire, {}, TECH_EPS_RANGE},
+        {viaTech("sheet_r:1e-305", "sheet_r:0.05", "res:2"), ell, {}, TECH_EPS_RANGE},
+        {viaTech("sheet_r:0.1", "sheet_r:0.05", "res:2"), viaWithOwn, {}, SHEET_R_RANGE},
+        {viaTech("sheet_r:0.1", "sheet_r:0.05", "res:2"),
+         "M1 sheet_r 1e-305 (0,0)(1000,0)(1000,100)(0,100)\n"
+         "PORT M1 (0,0)(0,100)\nPORT M1 (1000,0)(1000,100)\n", {}, SHEET_R_RANGE},
+        // just beyond either bound: metal, via, a polygon's own sheet_r
+        {viaTech("sheet_r:2.4999999e-50", "sheet_r:0.05", "res:2"), VIA_NET, {}, TECH_EPS_RANGE},
+        {viaTech("sheet_r:2.5000001e50", "sheet_r:0.05", "res:2"), VIA_NET, {}, TECH_EPS_RANGE},
+        {viaTech("sheet_r:0.1", "sheet_r:0.05", "res:4.9999999e-49"), VIA_NET, {}, TECH_EPS_RANGE},
+        {viaTech("sheet_r:0.1", "sheet_r:0.05", "res:5.0000001e51"), VIA_NET, {}, TECH_EPS_RANGE},
+        {viaTech("sheet_r:0.1", "sheet_r:0.05", "res:2"),
+         "M1 sheet_r 2.5000001e50 (0,0)(1000,0)(1000,100)(0,100)\n"
+         "PORT M1 (0,0)(0,100)\nPORT M1 (1000,0)(1000,100)\n", {}, SHEET_R_RANGE},
+        // the database unit and the temperature enter the conductivity
+        {"dbu:2147483647\n" + viaTech("sheet_r:2.5000001e-50", "sheet_r:0.05", "res:2"), wire, {},
+         TECH_EPS_RANGE},
+        {viaTech("sheet_r:0.1", "sheet_r:0.05", "res:2"), wire, {"-t1e54"}, TECH_EPS_RANGE},
+        {viaTech("temperature_r:0 1e-60 100 2e-60", "sheet_r:0.05", "res:2"), wire, {},
+         TECH_EPS_RANGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tech + c.net);
+        const TarvexResult r = run(c.tech, c.net, c.options);
+        expectError(c.msg, r);
+        EXPECT_EQ("", r.err);
+    }
+}
+
+TEST_F(MainExtractTest, ConductivitiesAtTheirBoundsGiveResistancesThatScale)
+{
+    // every resistance of the example via net times k, metals and via alike,
+    // gives k times its resistance, up to rounding, at both ends of the
+    // accepted range (every conductivity 25 / k, so k from 2.5e-49 to 2.5e51)
+    const TarvexResult base = run(viaTech("sheet_r:0.1", "sheet_r:0.05", "res:2"), VIA_NET);
+    ASSERT_EQ(0, base.status);
+    const double r0 = std::stod(base.out.substr(4));
+    for (double k : {2.5000001e-49, 1e-30, 1e30, 2.4999999e51}) {
+        std::ostringstream r1, r2, rv;
+        r1.precision(17);
+        r2.precision(17);
+        rv.precision(17);
+        r1 << "sheet_r:" << 0.1 * k;
+        r2 << "sheet_r:" << 0.05 * k;
+        rv << "res:" << 2 * k;
+        const TarvexResult r = run(viaTech(r1.str(), r2.str(), rv.str()), VIA_NET);
+        ASSERT_EQ(0, r.status) << k << " " << r.out;
+        EXPECT_EQ("", r.err);
+        ASSERT_EQ(0u, r.out.rfind("res=", 0)) << r.out;
+        EXPECT_NEAR(r0, std::stod(r.out.substr(4)) / k, 1e-5 * r0) << k; // six digits each
+    }
+
+    // a wire of 10 squares at either bound of the sheet resistance, from
+    // the tech file or the polygon's own, and at a temperature that takes
+    // the conductivity near its lower bound
+    const std::string wire = "(0,0)(1000,0)(1000,100)(0,100)\n"
+                             "PORT M1 (0,0)(0,100)\nPORT M1 (1000,0)(1000,100)\n";
+    const std::string tech = viaTech("sheet_r:0.1", "sheet_r:0.05", "res:2");
+    expectRes(10 * 2.5000001e-50,
+              run(viaTech("sheet_r:2.5000001e-50", "sheet_r:0.05", "res:2"), "M1 " + wire),
+              "tech 2.5000001e-50");
+    expectRes(10 * 2.4999999e50,
+              run(viaTech("sheet_r:2.4999999e50", "sheet_r:0.05", "res:2"), "M1 " + wire),
+              "tech 2.4999999e50");
+    expectRes(10 * 2.5000001e-50, run(tech, "M1 sheet_r 2.5000001e-50 " + wire), "own 2.5000001e-50");
+    expectRes(10 * 2.4999999e50, run(tech, "M1 sheet_r 2.4999999e50 " + wire), "own 2.4999999e50");
+    expectRes(atTemperature(1.0, 1e53), run(tech, "M1 " + wire, {"-t1e53"}), "1e53 degrees");
+
+    // metals at one end and the via at the other: 1e100 apart
+    for (const auto& rs : {std::vector<std::string>{"sheet_r:2.5000001e-50", "sheet_r:1.25000001e-50",
+                                                    "res:4.9999999e51"},
+                           std::vector<std::string>{"sheet_r:2.4999999e50", "sheet_r:1.24999999e50",
+                                                    "res:5.0000001e-49"}}) {
+        const TarvexResult r = run(viaTech(rs[0], rs[1], rs[2]), VIA_NET);
+        SCOPED_TRACE(rs[0] + " " + rs[2]);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ("", r.err);
+        ASSERT_EQ(0u, r.out.rfind("res=", 0)) << r.out;
+        const double res = std::stod(r.out.substr(4));
+        EXPECT_TRUE(std::isfinite(res) && res > 0.0) << r.out;
+    }
+}
+
+TEST_F(MainExtractTest, ConductanceLostToRoundingIsReportedNotPrinted)
+{
+    // a strip one unit wide of sheet conductance 10 between an M1 wire of
+    // 2e-20 (its own sheet_r) and M2 of 2e-50: every value in range, but
+    // the strip's reduction rounds away the conductances on both sides and
+    // the conductance comes out negative or infinite
+    const std::string tech =
+        "dbu:1\n"
+        "metal name:M1 sheet_r:0.1 thickness:2 diel:3.9 min_width:100 min_space:100\n"
+        "metal name:M2 sheet_r:4.9e49 thickness:2 diel:3.9 min_width:200 min_space:200\n"
+        "via name:V1 bottom:M1 top:M2 cut:100X100 res:2 thickness:2 diel:3.9\n";
+    auto net = [](const char* ownSheetR) {
+        return std::string("M1 sheet_r ") + ownSheetR + " (0,0)(1000,0)(1000,100)(0,100)\n"
+               "M1 (1000,0)(1001,0)(1001,3000)(1000,3000)\n"
+               "M2 (900,2900)(2000,2900)(2000,3000)(900,3000)\n"
+               "V1 (1000,2900)(1001,2900)(1001,3000)(1000,3000)\n"
+               "PORT M1 (0,0)(0,100)\nPORT M2 (2000,2900)(2000,3000)\n";
+    };
+    for (const char* r : {"5e15", "5e19"}) {
+        const TarvexResult res = run(tech, net(r));
+        expectError("-E-: Resistance cannot be computed, please check the values of the tech "
+                    "file and the net polygon file.",
+                    res);
+        EXPECT_EQ("", res.err) << r;
+    }
+    // with 5e9 on the wire, M2 decides and its resistance scales with M2's
+    const TarvexResult big = run(tech, net("5e9"));
+    std::string tenth = tech;
+    tenth.replace(tenth.find("4.9e49"), 6, "4.9e48");
+    const TarvexResult small = run(tenth, net("5e9"));
+    ASSERT_EQ(0, big.status) << big.out;
+    ASSERT_EQ(0, small.status) << small.out;
+    const double rBig = std::stod(big.out.substr(4));
+    EXPECT_NEAR(rBig, 10 * std::stod(small.out.substr(4)), 1e-5 * rBig); // six digits each
+}
+
+TEST(MainExtractResult, OnlyZeroOrAFinitePositiveConductanceWithAFiniteReciprocalIsPrinted)
+{
+    const struct { double g; bool printable; } cases[] = {
+        {0.0, true},                 // ports apart: inf
+        {1.0, true},
+        {1e-300, true},
+        {1e308, true},
+        {std::nan(""), false},
+        {-std::nan(""), false},
+        {-1.0, false},
+        {-1e-300, false},
+        {INFINITY, false},           // would print 0
+        {-INFINITY, false},
+        {4.9e-324, false},           // its reciprocal overflows
+        {5.5e-309, false},
+        {5.6e-309, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.printable, MainExtract::isPrintable(c.g)) << c.g;
+    }
+}

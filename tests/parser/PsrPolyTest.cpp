@@ -379,6 +379,47 @@ TEST(PsrPoly, NumbersKeepTheirReadings)
     }
 }
 
+TEST(PsrPoly, ConductivityBeyondItsBoundsIsRefusedWhereAPolygonUsesIt)
+{
+    // MB and VB lie just beyond the bounds 1e50 and 1e-50 (2.5 / 2.4999999e-50
+    // and 5000 / 5.0000001e53); a polygon's own sheet_r on M1 gives 2.5 / R
+    const std::string head =
+        "metal name:MB sheet_r:2.4999999e-50 thickness:400 d:1 w:100 s:100\n"
+        "via name:VB b:M1 t:M2 cut:10X10 res:5.0000001e53 thickness:500 d:1\n";
+    const std::string square = SQUARE;
+    const std::string ports = PORTS;
+    const char* layer =
+        "-E-: Layer in tech file gives a conductivity outside 1e-50 to 1e50, please check its "
+        "thickness and resistance, dbu and the temperature.";
+    const char* own = "-E-: Value of sheet_r gives a conductivity outside 1e-50 to 1e50.";
+    const struct { std::string text; const char* msg; } cases[] = {
+        {square + "MB (0,0)(100,0)(100,100)(0,100)\r\n" + ports, layer},
+        {square + "VB (0,0)(10,0)(10,10)(0,10)\r\n" + ports, layer},
+        {"M1 sheet_r 2.4999999e-50 (0,0)(100,0)(100,100)(0,100)\r\n" + ports, own},
+        {"M1 sheet_r 2.5000001e50 (0,0)(100,0)(100,100)(0,100)\r\n" + ports, own},
+        {"M1 sheet_r 1e-305 (0,0)(100,0)(100,100)(0,100)\r\n" + ports, own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, c.text, 25.0, 32, head);
+            },
+            c.msg);
+    }
+
+    // layers that no polygon uses are read as they are, and a polygon's own
+    // sheet_r in range replaces its layer's conductivity
+    PsrData data;
+    parseFiles(data, square + "MB sheet_r 0.1 (200,0)(300,0)(300,100)(200,100)\r\n" + ports,
+               25.0, 32, head);
+    EXPECT_GT(data.getMetals()[0].eps_, PsrLayer::MAX_EPS);
+    EXPECT_LT(data.getVias()[0].eps_, PsrLayer::MIN_EPS);
+    EXPECT_EQ(1u, data.getOrigMetal(0).getNumPoly());
+    EXPECT_EQ(2u, data.getOrigMetal(1).getNumPort());
+}
+
 TEST(PsrPoly, ViaJoiningAMetalToItselfIsRefusedOnlyWhereANetUsesIt)
 {
     const std::string tech = std::string(TECH) +
