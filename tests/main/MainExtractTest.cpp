@@ -40,6 +40,18 @@ const char* const TECH_VIA =
     "metal name:M2 sheet_r:1e-8 thickness:800 diel:3.9 min_width:200 min_space:200\n"
     "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
 
+// Two metals of 0.1 ohms per square at pitch 50, or at pitch 10, joined by
+// vias of 2 ohms per cut of 100 by 100: plates and vias where metal and
+// via both count.
+const char* const TECH_PLATES_50 =
+    "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+    "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+    "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+const char* const TECH_PLATES_10 =
+    "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
+    "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
+    "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+
 // 1000 by 200 with its ports on the short sides: 5 squares.
 const char* const RECT =
     "M1 (0,0)(1000,0)(1000,200)(0,200)\n"
@@ -589,14 +601,6 @@ TEST_F(MainExtractTest, ViaKeepsItsResistanceWhereverTheGridLinesCutIt)
     // add up to the whole via; what is left of the move is the metals'
     // own grid around the via. Rule: within 0.5 % of the via on grid lines
     // (a via counted with the metal of its whole cells was 19 % low).
-    const char* pitch50 =
-        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
-        "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
-        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
-    const char* pitch10 =
-        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
-        "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
-        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
     auto net = [](int d) {
         return "M1 (0,0)(2000,0)(2000,1000)(0,1000)\n"
                "M2 (1000,0)(4000,0)(4000,1000)(1000,1000)\n"
@@ -607,7 +611,7 @@ TEST_F(MainExtractTest, ViaKeepsItsResistanceWhereverTheGridLinesCutIt)
         const char* tech;
         std::vector<int> moves;
     };
-    const Case cases[] = {{pitch50, {5, 10, 25, 37}}, {pitch10, {5, 25}}};
+    const Case cases[] = {{TECH_PLATES_50, {5, 10, 25, 37}}, {TECH_PLATES_10, {5, 25}}};
     for (const Case& c : cases) {
         const double onGrid = resValue(run(c.tech, net(0)).out);
         for (int d : c.moves) {
@@ -625,14 +629,6 @@ TEST_F(MainExtractTest, OnlyTheViaOverBothMetalsConductsWhereverTheGridCutsIt)
     // conducts nothing, wherever a grid line falls; a via drawn twice is
     // two links of the via's own, a via drawn as two abutting halves one.
     // Rule: every move within 0.5 % of the net at s = 0.
-    const char* pitch50 =
-        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
-        "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
-        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
-    const char* pitch10 =
-        "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
-        "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:20 min_space:20\n"
-        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
     // via pieces as {x0, x1} at y 450..550, before the move
     typedef std::vector<std::pair<int, int>> Pieces;
     auto net = [](const Pieces& vias, int s) {
@@ -654,12 +650,14 @@ TEST_F(MainExtractTest, OnlyTheViaOverBothMetalsConductsWhereverTheGridCutsIt)
         std::vector<int> moves;
     };
     const Case cases[] = {
-        {"30 past M1's end", pitch50, {{1930, 2030}}, {13, 25, 37}},
-        {"50 past M1's end", pitch50, {{1950, 2050}}, {13, 25, 37}},
-        {"30 past M1's end, pitch 10", pitch10, {{1930, 2030}}, {3, 5, 7}},
-        {"30 before M2's start", pitch50, {{970, 1070}}, {13, 25, 37}},
-        {"flush with M1's end, drawn twice", pitch50, {{1900, 2000}, {1900, 2000}}, {13, 25, 37}},
-        {"flush with M1's end, in two halves", pitch50, {{1900, 1937}, {1937, 2000}}, {13, 25, 37}},
+        {"30 past M1's end", TECH_PLATES_50, {{1930, 2030}}, {13, 25, 37}},
+        {"50 past M1's end", TECH_PLATES_50, {{1950, 2050}}, {13, 25, 37}},
+        {"30 past M1's end, pitch 10", TECH_PLATES_10, {{1930, 2030}}, {3, 5, 7}},
+        {"30 before M2's start", TECH_PLATES_50, {{970, 1070}}, {13, 25, 37}},
+        {"flush with M1's end, drawn twice", TECH_PLATES_50, {{1900, 2000}, {1900, 2000}},
+         {13, 25, 37}},
+        {"flush with M1's end, in two halves", TECH_PLATES_50, {{1900, 1937}, {1937, 2000}},
+         {13, 25, 37}},
     };
     for (const Case& c : cases) {
         const double r0 = resValue(run(c.tech, net(c.vias, 0)).out);
@@ -671,10 +669,12 @@ TEST_F(MainExtractTest, OnlyTheViaOverBothMetalsConductsWhereverTheGridCutsIt)
 
     // the halves conduct as the one piece; the via drawn twice as an
     // independent resistor network of two such vias in parallel gives
-    const Pieces one = {{1900, 2000}};
-    const double once = resValue(run(pitch50, net(one, 0)).out);
-    EXPECT_NEAR(once, resValue(run(pitch50, net({{1900, 1937}, {1937, 2000}}, 0)).out), 1e-9 * once);
-    EXPECT_NEAR(2.24779, resValue(run(pitch50, net({{1900, 2000}, {1900, 2000}}, 0)).out), 1e-5);
+    auto res = [this, &net](const Pieces& vias) {
+        return resValue(run(TECH_PLATES_50, net(vias, 0)).out);
+    };
+    const double once = res({{1900, 2000}});
+    EXPECT_NEAR(once, res({{1900, 1937}, {1937, 2000}}), 1e-9 * once);
+    EXPECT_NEAR(2.24779, res({{1900, 2000}, {1900, 2000}}), 1e-5);
 }
 
 TEST_F(MainExtractTest, ViaOverAMetalEdgeGivesOneValueInEveryOrientation)
@@ -691,10 +691,7 @@ TEST_F(MainExtractTest, ViaOverAMetalEdgeGivesOneValueInEveryOrientation)
         double spread;
     };
     const Net nets[] = {
-        {"a via over M1's end",
-         "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
-         "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
-         "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n",
+        {"a via over M1's end", TECH_PLATES_50,
          {{"M1", {{0, 0}, {1688, 0}, {1688, 735}, {0, 735}}},
           {"M2", {{1003, 0}, {3280, 0}, {3280, 735}, {1003, 735}}},
           {"V1", {{985, 628}, {1085, 628}, {1085, 728}, {985, 728}}},
