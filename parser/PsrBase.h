@@ -71,6 +71,8 @@ public:
     // far apart still lose the smaller ones to rounding.
     static constexpr cdouble MIN_EPS = 1e-50;
     static constexpr cdouble MAX_EPS = 1e50;
+    // Whether eps lies from MIN_EPS to MAX_EPS; false for NaN.
+    static bool isEpsInRange(double eps) { return eps >= MIN_EPS && eps <= MAX_EPS; }
 
     char name_[30];   // zero-terminated, at most 29 bytes
     int thickness_;   // database units, always even

@@ -194,7 +194,7 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
                 if (!(eps > 0.0) || !std::isfinite(eps)) {
                     PsrError::print(PsrError::SHEET_R);
                 }
-                if (eps < PsrLayer::MIN_EPS || eps > PsrLayer::MAX_EPS) {
+                if (!PsrLayer::isEpsInRange(eps)) {
                     PsrError::print(PsrError::SHEET_R_RANGE);
                 }
             }
@@ -216,7 +216,7 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
         PsrError::print(PsrError::TECH_NO_EPS);
     }
     // and one inside the range that keeps its arithmetic in normal doubles
-    if (eps < PsrLayer::MIN_EPS || eps > PsrLayer::MAX_EPS) {
+    if (!PsrLayer::isEpsInRange(eps)) {
         PsrError::print(PsrError::TECH_EPS_RANGE);
     }
 
