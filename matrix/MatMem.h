@@ -1,12 +1,14 @@
 // MatMem: the arena that every self and mutual block of the block matrix is
 // cut from.
 //
-// Blocks are cut from 16 MiB pages by advancing a pointer; none is ever
-// freed singly, the destructor releases every page at once. A block that
-// does not fit in the rest of the current page starts a new page and the
-// rest is abandoned; a block larger than a whole page gets a page of its own
-// and the current page stays in use. Callers keep the 16-byte alignment by
-// asking for even counts.
+// Blocks are cut from pages by advancing a pointer; none is ever freed
+// singly, the destructor releases every page at once. The first page is
+// 2 MiB and each new page twice the one before, up to 16 MiB, so that a
+// small net holds little address space and a large one soon works on 16 MiB
+// pages. A block that does not fit in the rest of the current page starts a
+// new page (large enough for it) and the rest is abandoned; a block larger
+// than 16 MiB gets a page of its own and the current page stays in use.
+// Callers keep the 16-byte alignment by asking for even counts.
 //
 // Pages are anonymous mappings that start on a 2 MiB boundary. Every 2 MiB
 // range that handed-out blocks cover wholly is advised for transparent huge
@@ -52,9 +54,9 @@ public:
     // Takes the first page at once.
     MatMem()
         : pages_(32), end_(nullptr), pageEnd_(nullptr), advised_(nullptr),
-          restZero_(false), lastZero_(false)
+          nextPage_(FIRST_PAGE), restZero_(false), lastZero_(false)
     {
-        newPage();
+        newPage(0);
     }
     ~MatMem()
     {
@@ -81,7 +83,7 @@ public:
             return block;
         }
         if (static_cast<size_t>(pageEnd_ - end_) < n) {
-            newPage();
+            newPage(n);
         }
         double* block = end_;
         end_ += n;
@@ -135,15 +137,23 @@ private:
     MatMem(const MatMem&);
     MatMem& operator=(const MatMem&);
 
-    static const uint32_t PAGE_SIZE = 2097152; // doubles per page, 16 MiB
+    static const uint32_t PAGE_SIZE = 2097152; // doubles of the largest page, 16 MiB
+    static const uint32_t FIRST_PAGE = 262144; // doubles of the first page, 2 MiB
     static const size_t HUGE_PAGE = 2097152;   // bytes of one huge page
 
-    double* newPage()
+    // Takes the next page, doubled until it holds n doubles (n <= PAGE_SIZE),
+    // and makes it current.
+    double* newPage(uint32 n)
     {
-        MatPage page = takePage(PAGE_SIZE);
+        uint32_t size = nextPage_;
+        while (size < n) {
+            size *= 2;
+        }
+        nextPage_ = size < PAGE_SIZE ? 2 * size : PAGE_SIZE;
+        MatPage page = takePage(size);
         pages_.append() = page;
         end_ = page.start_;
-        pageEnd_ = page.start_ + PAGE_SIZE;
+        pageEnd_ = page.start_ + size;
         advised_ = page.start_;
         restZero_ = page.mapped_ != 0;
         return page.start_;
@@ -213,6 +223,7 @@ private:
     double* end_;
     double* pageEnd_;
     double* advised_; // end of the advised part of the current page
+    uint32_t nextPage_; // doubles of the next page, FIRST_PAGE to PAGE_SIZE
     bool restZero_;   // the current page is a mapping: its rest is all zero
     bool lastZero_;   // the block allocate returned last is known zero
 };

@@ -5,9 +5,11 @@
 // buffer holds every byte of the file in order followed by one zero byte,
 // which ends the last value of a file without a final line end.
 //
-// Workspace: one buffer of 64 MiB, doubled (keeping the bytes read) while a
-// read fills it; the largest buffer is 2 GiB, so a file of 2 GiB or more is
-// refused. The buffer lives until the reader is destroyed.
+// Workspace: one buffer of the file's size and its zero byte when the stream
+// is a regular file, of 64 KiB otherwise (a pipe), doubled (keeping the
+// bytes read) while a read fills it; the largest buffer is 2 GiB, so a file
+// of 2 GiB or more is refused. The buffer lives until the reader is
+// destroyed.
 #ifndef PARSER_PSRREADER_H
 #define PARSER_PSRREADER_H
 
@@ -17,7 +19,7 @@
 
 class PsrReader {
 public:
-    static constexpr uint32 INIT_SIZE = 64u << 20;  // first buffer, bytes
+    static constexpr uint32 PIPE_SIZE = 64u << 10;  // first buffer of a pipe, bytes
     static constexpr uint32 MAX_SIZE = 1u << 31;    // largest buffer, bytes
 
     PsrReader() : fileData_(nullptr), fileSize_(0) {}
@@ -30,6 +32,8 @@ public:
     // Loads the stream from its current position to its end; false for a null
     // stream, a read error or a file of 2 GiB or more. An empty stream is a
     // successful read with size 0. A buffer of an earlier read is freed.
+    // A regular file is read by one fread into one allocation of its size
+    // and the zero byte; another stream grows its buffer as it gives bytes.
     cbool read(FILE* file);
 
     // Start of the writable buffer; null before a successful read.

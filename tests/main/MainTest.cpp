@@ -96,15 +96,15 @@ TEST(MainTest, RunOutOfMemoryEndsWithOneInputErrorLine)
     ASSERT_EQ(0, unlimited.status);
     ASSERT_EQ(0u, unlimited.out.find("res="));
 
-    // from below the file reader's first buffer (64 MiB) up to room for the
-    // whole run (a few MiB more: the via clots hold only the cells under a
-    // cut), the allocation that fails moves from the reader through the
-    // block matrix and the zone matrices to the arena; every run ends with
-    // its result or with the message, never by a signal
+    // from just above what the program's libraries take up to room for the
+    // whole run (about 20 MiB: the via clots hold only the cells under a
+    // cut), the allocation that fails moves through the arena's pages, the
+    // block matrix and the zone matrices; every run ends with its result or
+    // with the message, never by a signal
     const std::string msg = "-E-: Not enough memory for this net, please reset the coefficients.\n";
     int refused = 0;
     int solved = 0;
-    for (rlim_t mib : {16, 32, 48, 56, 64, 72, 112, 1024}) {
+    for (rlim_t mib : {6, 8, 10, 12, 16, 20, 24, 32, 1024}) {
         const TarvexResult r = runTarvex({tech, net}, mib << 20);
         if (r.status == 0) {
             EXPECT_EQ(unlimited.out, r.out) << mib << " MiB";
@@ -117,6 +117,39 @@ TEST(MainTest, RunOutOfMemoryEndsWithOneInputErrorLine)
     }
     EXPECT_GE(refused, 4);
     EXPECT_GE(solved, 1);
+}
+
+TEST(MainTest, SampleNetsRunInTheAddressSpaceOfASmallContainer)
+{
+    if (SANITIZED) {
+        GTEST_SKIP() << "AddressSanitizer build: no small address-space limit";
+    }
+    // 12 MiB is what a run takes in a container limited to 16 MiB; a net
+    // file far larger than the net needs (blank lines) still fits in its
+    // own size
+    const std::string src = TARVEX_SOURCE_DIR;
+    const std::string tech = src + "/examples/tech.txt";
+    TarvexDir dir;
+    const std::string padded = dir.write("padded.txt", "M1 (0,0)(1000,0)(1000,100)(0,100)\n"
+                                                       "PORT M1 (0,0)(0,100)\n"
+                                                       "PORT M1 (1000,0)(1000,100)\n"
+                                                       + std::string(4 << 20, '\n'));
+    const struct {
+        std::string net;
+        rlim_t mib;
+        const char* out;
+    } cases[] = {
+        {src + "/examples/wire.txt", 12, "res=1\n"},
+        {src + "/examples/ell.txt", 12, "res=1.84415\n"},
+        {src + "/examples/via.txt", 12, "res=5.84355\n"},
+        {src + "/examples/via.txt", 16, "res=5.84355\n"},
+        {padded, 16, "res=1\n"},
+    };
+    for (const auto& c : cases) {
+        const TarvexResult r = runTarvex({tech, c.net}, c.mib << 20);
+        EXPECT_EQ(0, r.status) << c.net << " " << c.mib;
+        EXPECT_EQ(c.out, r.out) << c.net << " " << c.mib;
+    }
 }
 
 // The address-space limits (soft, hard) of a run started under the given

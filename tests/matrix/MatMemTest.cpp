@@ -13,7 +13,8 @@
 
 namespace {
 
-const uint32_t PAGE = 2097152; // doubles per arena page
+const uint32_t PAGE = 2097152;  // doubles of the largest arena page, 16 MiB
+const uint32_t FIRST = 262144;  // doubles of the first page, 2 MiB
 
 bool inside(const double* p, const double* page)
 {
@@ -50,6 +51,34 @@ TEST(MatMem, RestOfPageIsServedAndOneMoreTakesNewPage)
     whole[PAGE - 1] = 2.0;
     double* after = mem.allocate(2);
     EXPECT_FALSE(inside(after, whole));
+}
+
+TEST(MatMem, PagesStartSmallAndDoubleUpToTheLargest)
+{
+    // each page is filled exactly: a block that fits the rest stays on it,
+    // the next one starts a page twice as large
+    MatMem mem;
+    double* page = mem.allocate(FIRST);
+    for (uint32_t size = 2 * FIRST; size <= 2 * PAGE; size *= 2) {
+        const uint32_t expected = size < PAGE ? size : PAGE;
+        SCOPED_TRACE(expected);
+        double* next = mem.allocate(2);
+        EXPECT_FALSE(next >= page && next < page + expected / 2);  // a new page
+        double* rest = mem.allocate(expected - 2);
+        EXPECT_EQ(next + 2, rest);
+        rest[expected - 3] = 1.0;  // its last double is usable
+        page = next;
+    }
+}
+
+TEST(MatMem, BlockLargerThanTheNextPageGetsAPageThatHoldsIt)
+{
+    MatMem mem;
+    double* small = mem.allocate(2);
+    double* block = mem.allocate(3 * FIRST);  // more than the 4 MiB next page
+    EXPECT_FALSE(block >= small && block < small + FIRST);
+    double* rest = mem.allocate(FIRST);  // the page was doubled to 8 MiB
+    EXPECT_EQ(block + 3 * FIRST, rest);
 }
 
 TEST(MatMem, RequestLargerThanPageGetsArrayOfItsOwn)
@@ -183,23 +212,23 @@ long addressSpaceKiB()
 
 namespace {
 
-// Checks, in a child with room for an array of one page but not for the
-// larger aligned mapping, that the arena still serves zeroed, aligned,
+// Checks, in a child with room for an array of the first page but not for
+// its larger aligned mapping, that the arena still serves zeroed, aligned,
 // usable blocks and releases them; exits 0 when all holds.
 void serveFromArrayNew(long kib)
 {
     struct rlimit lim;
-    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(kib + 17 * 1024) * 1024;
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(kib + 3 * 1024) * 1024;
     setrlimit(RLIMIT_AS, &lim);
     bool good = true;
     {
         MatMem mem;
         double* a = mem.allocateZero(6);
-        double* b = mem.allocateZero(PAGE - 6); // the rest of the page
+        double* b = mem.allocateZero(FIRST - 6); // the rest of the page
         good = good && reinterpret_cast<uintptr_t>(a) % 16 == 0 && b == a + 6;
         for (uint32_t i = 0; i < 6; ++i) good = good && a[i] == 0.0 && !std::signbit(a[i]);
-        good = good && b[PAGE - 7] == 0.0;
-        a[0] = b[PAGE - 7] = 1.0;
+        good = good && b[FIRST - 7] == 0.0;
+        a[0] = b[FIRST - 7] = 1.0;
     }
     std::_Exit(good ? 0 : 1);
 }
@@ -254,7 +283,7 @@ TEST(MatMemDeathTest, RefusedMappingFallsBackToArrayNewAndItsFailureHandler)
         {
             std::set_new_handler(reportOutOfMemory);
             struct rlimit lim;
-            lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(kib + 4096) * 1024;
+            lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(kib + 1024) * 1024;
             setrlimit(RLIMIT_AS, &lim);
             MatMem mem;
             mem.allocate(2)[0] = 1.0;

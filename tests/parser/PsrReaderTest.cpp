@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "parser/PsrReader.h"
@@ -72,9 +75,10 @@ TEST(PsrReader, MissingFileDirectoryOrNullStreamReadsNothing)
     EXPECT_EQ(nullptr, reader.accessBegin());
 }
 
-TEST(PsrReader, FilesAtAndBeyondTheFirstBufferAreHeldWhole)
+TEST(PsrReader, LargeFilesAreHeldWhole)
 {
-    // exactly one first buffer, and one that needs a doubled buffer
+    // sizes that the reader's earlier fixed first buffer of 64 MiB held
+    // exactly and that it had to double for
     for (size_t size : {size_t(64) << 20, size_t(100) << 20}) {
         SCOPED_TRACE(size);
         FILE* file = patternStream(size);
@@ -103,4 +107,40 @@ TEST(PsrReader, StreamIsReadFromItsCurrentPosition)
     std::fclose(file);
     EXPECT_EQ(60u, reader.getFileSize());
     EXPECT_EQ('a' + 40 % 23, reader.accessBegin()[0]);
+}
+
+TEST(PsrReader, StreamOfUnknownSizeIsHeldWholeAcrossItsBuffers)
+{
+    // a pipe gives no size: sizes around its first buffer and several
+    // doublings beyond, written by another thread in small pieces
+    const size_t first = PsrReader::PIPE_SIZE;
+    for (size_t size : {size_t(0), size_t(1), first - 1, first, first + 1, 5 * first + 3}) {
+        SCOPED_TRACE(size);
+        int fds[2];
+        ASSERT_EQ(0, pipe(fds));
+        std::thread writer([fds, size]() {
+            std::vector<char> bytes(size);
+            for (size_t i = 0; i < size; ++i) {
+                bytes[i] = static_cast<char>('a' + i % 23);
+            }
+            size_t done = 0;
+            while (done < size) {
+                const size_t n = std::min<size_t>(4000, size - done);
+                const ssize_t w = write(fds[1], bytes.data() + done, n);
+                if (w <= 0) {
+                    break;
+                }
+                done += static_cast<size_t>(w);
+            }
+            close(fds[1]);
+        });
+        FILE* file = fdopen(fds[0], "rb");
+        ASSERT_NE(nullptr, file);
+        PsrReader reader;
+        const bool ok = reader.read(file);
+        writer.join();
+        std::fclose(file);
+        ASSERT_TRUE(ok);
+        expectPattern(reader, size);
+    }
 }
