@@ -56,13 +56,13 @@ for bin in "${bins[@]}"; do
   if command -v valgrind >/dev/null; then
     count=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin" \
               "$work/tech.txt" "$work/stop.txt" 2>&1 >/dev/null \
-            | awk '/Collected/ {print $NF}')
+            | awk '/Collected/ {print $NF}' || true)
     echo "stop $pieces: $count instructions, $("$bin" "$work/tech.txt" "$work/stop.txt" || true)"
   fi
   times=()
   for r in 1 2 3; do
     t=$( { /usr/bin/time -f "%e %M" "$bin" "$work/tech.txt" "$work/whole.txt" \
-             > "$work/out"; } 2>&1 )
+             > "$work/out"; } 2>&1 || true)
     times+=("$t")
   done
   median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
