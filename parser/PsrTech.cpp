@@ -177,7 +177,7 @@ cbool PsrTech::getSheetR(char*& p, double& sheetR)
     char* key = p + 1;
     char* colon = findColon(p);
     *colon = 0;
-    while (isBlank(*key) && key < colon) {
+    while (key < colon && isBlank(*key)) {
         ++key;
     }
     char* keyEnd = colon;
