@@ -40,7 +40,7 @@ public:
     // zoneNxy cells per zone side. Input errors end the run: a file that
     // cannot be read, a polygon on an unknown layer or on a via layer whose
     // bottom and top name one metal, a PORT on a via layer,
-    // records cut short, a coordinate or sheet_r value that is no number,
+    // records cut short, a coordinate or sheet_r value that is empty or no number,
     // coordinates out of range, a net without metal
     // polygons, other than two PORT records, a PORT without a metal segment,
     // and what the store reports while fitting and settling.
