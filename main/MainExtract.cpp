@@ -25,7 +25,7 @@ namespace {
 double readTemperature(cchar* text)
 {
     double t = 0.0;
-    if (!PsrNumber::readReal(text, PsrNumber::isZero, t)) {
+    if (!PsrNumber::readReal(text, t)) {
         PsrError::print(PsrError::TEMP_NUMBER);
     }
     return t;
@@ -38,7 +38,7 @@ double readTemperature(cchar* text)
 uint32 readCount(cchar* text)
 {
     long long value = 0;
-    if (!PsrNumber::readInt(text, PsrNumber::isZero, value)) {
+    if (!PsrNumber::readInt(text, value)) {
         PsrError::print(PsrError::CELLS_NUMBER);
     }
     if (value < 0 || value > static_cast<long long>(MAX32)) {

@@ -76,6 +76,8 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Layer in tech file gives a conductivity outside 1e-50 to 1e50, please check its thickness and resistance, dbu and the temperature.",
     "-E-: Value of sheet_r gives a conductivity outside 1e-50 to 1e50.",
     "-E-: Resistance cannot be computed, please check the values of the tech file and the net polygon file.",
+    "-E-: Coordinate in net polygon file is empty, please write every point as (x,y) with a number on each side of its comma.",
+    "-E-: Value in tech file is left unread: a key begins with a number, please check for a misspelt key or one value too many.",
 };
 
 void PsrError::print(uint32 i)

@@ -55,6 +55,8 @@ public:
         TECH_EPS_RANGE,      // a used layer whose conductivity lies outside PsrLayer's bounds
         SHEET_R_RANGE,       // a sheet_r whose conductivity lies outside PsrLayer's bounds
         BAD_RESULT,          // a conductance that MainExtract::isPrintable refuses
+        POLY_EMPTY,          // a coordinate without a number where a point needs one
+        TECH_UNREAD,         // a key text whose first word is a number: a value left unread
         NUM_MSG
     };
 

@@ -88,7 +88,7 @@ void PsrPoly::parse(cchar* fileName, uint32 zoneNxy)
     postParsePoly(zoneNxy);
 }
 
-cchar* PsrPoly::getKeyWord(char*& p)
+cchar* PsrPoly::getKeyWord(char*& p, char* sep)
 {
     char* word = p;
     if (isSep(*p)) {
@@ -96,6 +96,9 @@ cchar* PsrPoly::getKeyWord(char*& p)
     }
     while (!isSep(*p)) { // stops at the latest on the zero after the data
         ++p;
+    }
+    if (sep != nullptr) {
+        *sep = *p;
     }
     *p = 0;
     return word;
@@ -110,30 +113,59 @@ cbool PsrPoly::isSeparator(char*& p)
     return true;
 }
 
-int PsrPoly::readCoord(char*& p)
+char* PsrPoly::findNumber(char* p, char sep, uint32 skip, cchar* marks)
 {
-    if (p >= end_) {
+    // the layout of the file: the number's word begins skip bytes on, and
+    // for a port's x the byte between is a separator too
+    if (end_ - p > skip && !isSep(p[skip]) && (skip == 1 || isSep(p[1]))) {
+        return p + skip;
+    }
+
+    // anything else is read as written: blanks and the marks in order, each
+    // once at most, then a plus sign may stand before the number
+    char* q = p;
+    char c = sep; // the byte at p, which may be overwritten with zero by now
+    for (;; ++marks) {
+        while (c == ' ' || c == '\t') {
+            c = *++q;
+        }
+        if (*marks == 0) {
+            break;
+        }
+        if (c == *marks) {
+            c = *++q;
+        }
+    }
+    if (q >= end_) {
         PsrError::print(PsrError::POLY_CUT_SHORT);
     }
-    // on a separator the word is empty; blanks after it, or the plus sign
-    // that is one, lead into the number that follows
+    return c == '+' || !isSep(c) ? q : nullptr;
+}
+
+int PsrPoly::readCoord(char*& p)
+{
+    // one pass over the word: its digits are read as they are checked
     long long v = 0;
-    if (!PsrNumber::readInt(getKeyWord(p), isSep, v)) {
+    cchar* end = PsrNumber::readInt<PsrNumber::NetEnd>(p, v);
+    if (end == nullptr) {
         PsrError::print(PsrError::POLY_NUMBER);
     }
     if (v < MIN_INT32 || v > MAX_INT32) {
         PsrError::print(PsrError::POLY_RANGE);
     }
-    isSeparator(p); // an empty word ends on its own first byte
+    p += end - p;
     return static_cast<int>(v);
 }
 
-void PsrPoly::skipTwo(char*& p)
+int PsrPoly::readCoordAfter(char*& p, char sep, uint32 skip, cchar* marks)
 {
-    if (end_ - p <= 2) { // the word would start at or past the end
-        PsrError::print(PsrError::POLY_CUT_SHORT);
+    char* start = findNumber(p, sep, skip, marks);
+    if (start == nullptr) {
+        PsrError::print(PsrError::POLY_EMPTY);
     }
-    p += 2;
+    *p = 0;
+    p = start;
+    return readCoord(p);
 }
 
 void PsrPoly::foldRange(int x, int y)
@@ -173,17 +205,21 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
         // the option word begins right after the name's separator
         char* q = p + 1;
         if (q < end && !isSep(*q)) {
-            cchar* option = getKeyWord(q);
+            char sep = 0;
+            cchar* option = getKeyWord(q, &sep);
             p = q;
             if (std::strcmp(option, "sheet_r") == 0) {
-                char* r = q + 1;
-                if (r >= end) {
-                    PsrError::print(PsrError::POLY_CUT_SHORT);
-                }
-                double sheetR = 0.0;
-                if (!PsrNumber::readReal(getKeyWord(r), isSep, sheetR)) {
+                // its value follows, blanks or a plus sign before it allowed
+                char* r = findNumber(q, sep, 1, "");
+                if (r == nullptr) {
                     PsrError::print(PsrError::SHEET_R_NUMBER);
                 }
+                double sheetR = 0.0;
+                cchar* rEnd = PsrNumber::readReal<PsrNumber::NetEnd>(r, sheetR);
+                if (rEnd == nullptr) {
+                    PsrError::print(PsrError::SHEET_R_NUMBER);
+                }
+                r += rEnd - r;
                 isSeparator(r);
                 p = r;
                 // conductivity with the tech file's database unit, as the
@@ -220,8 +256,9 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
         PsrError::print(PsrError::TECH_EPS_RANGE);
     }
 
-    // the points: x, one separator, y; the record ends where a separator is
-    // followed by a record-end byte, or on the zero after the data
+    // the points: x, one separator, y (or blanks, a comma, blanks and a
+    // plus sign as written); the record ends where a separator is followed
+    // by a record-end byte, or on the zero after the data
     zone->newPoly(eps);
     while (p < end) {
         if (isSeparator(p)) {
@@ -232,8 +269,8 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
             continue;
         }
         const int x = readCoord(p);
-        ++p;
-        const int y = readCoord(p);
+        const int y = readCoordAfter(p, *p, 1, ",");
+        isSeparator(p);
         zone->addPoint(x, y);
         foldRange(x, y);
         if (p >= end) {
@@ -262,7 +299,8 @@ void PsrPoly::parsePort(char*& p, uint32 id)
         }
 
         // a metal name starts a segment; other words are skipped
-        cchar* word = getKeyWord(p);
+        char sep = 0;
+        cchar* word = getKeyWord(p, &sep);
         if (!isName(word)) {
             continue;
         }
@@ -280,16 +318,14 @@ void PsrPoly::parsePort(char*& p, uint32 id)
         }
 
         // x0 two bytes after the name's separator, y0 one after x0's, x1 two
-        // after y0's, y1 one after x1's: "M1 (x0,y0)(x1,y1)"
+        // after y0's, y1 one after x1's: "M1 (x0,y0)(x1,y1)"; or, where
+        // blanks or a plus sign stand there, the points as written
         GeoPort port;
-        skipTwo(p);
-        const int x0 = readCoord(p);
-        ++p;
-        const int y0 = readCoord(p);
-        skipTwo(p);
-        const int x1 = readCoord(p);
-        ++p;
-        const int y1 = readCoord(p);
+        const int x0 = readCoordAfter(p, sep, 2, "(");
+        const int y0 = readCoordAfter(p, *p, 1, ",");
+        const int x1 = readCoordAfter(p, *p, 2, ")(");
+        const int y1 = readCoordAfter(p, *p, 1, ",");
+        isSeparator(p);
         port.p0_ = GeoPoint(x0, y0);
         port.p1_ = GeoPoint(x1, y1);
         port.portId_ = id;

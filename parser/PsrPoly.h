@@ -16,10 +16,14 @@
 // A word exactly "PORT" starts a PORT record, a word whose first byte lies
 // above 0x40 a polygon record; other words are skipped.
 // Coordinates are integer number words, read up to their point, and the
-// value of sheet_r a real number word (PsrNumber); a coordinate that starts
-// on a separator is empty and reads 0, unless blanks or a plus sign lead
-// from there into a number. Any other word where a number is read is an
-// input error.
+// value of sheet_r a real number word (PsrNumber). A point's y begins on
+// the byte after x's separator, a port's x two bytes after the separator
+// before it; where a separator stands on that byte, the point is read as
+// written: blanks (space, tab), the point's own marks ("," before y, "("
+// before a port's first x, ")(" before its second x) once each at most, and
+// a plus sign right before the number, and the scan moves on past the
+// number. A coordinate with no number there is empty, an input error, and
+// so is any other word where a number is read.
 #ifndef PARSER_PSRPOLY_H
 #define PARSER_PSRPOLY_H
 
@@ -36,7 +40,7 @@ public:
     // zoneNxy cells per zone side. Input errors end the run: a file that
     // cannot be read, a polygon on an unknown layer or on a via layer whose
     // bottom and top name one metal, a PORT on a via layer,
-    // records cut short, a coordinate or sheet_r value that is no number,
+    // records cut short, a coordinate or sheet_r value that is empty or no number,
     // coordinates out of range, a net without metal
     // polygons, other than two PORT records, a PORT without a metal segment,
     // and what the store reports while fitting and settling.
@@ -47,8 +51,9 @@ private:
     PsrPoly& operator=(const PsrPoly&);
 
     // On a word: moves p to the separator that ends it, zero-terminates the
-    // word there and returns its start. On a separator: returns p unchanged.
-    cchar* getKeyWord(char*& p);
+    // word there and returns its start; the separator's byte goes into *sep
+    // when sep is given. On a separator: returns p unchanged.
+    cchar* getKeyWord(char*& p, char* sep = nullptr);
     // Whether p is on a separator, which is then overwritten with zero.
     cbool isSeparator(char*& p);
     // One polygon record, p on its layer word; end is the end of the data.
@@ -58,14 +63,23 @@ private:
     // Moves, fits and settles (after the checks of the whole file).
     void postParsePoly(uint32 zoneNxy);
 
-    // Reads a coordinate word that starts at p and returns p's value; p is
-    // left on the word's separator. A word that would start at or past the
-    // end of the data is a record cut short, one that is no integer number
-    // word or lies beyond the int range an input error.
+    // Where the number after the separator at p begins; sep is the byte
+    // that stood at p (it may be overwritten with zero by now). Where a word
+    // begins skip bytes on (skip 2: with a separator between), there; else
+    // past blanks, the characters of marks in their order (each optional)
+    // and blanks, on a plus sign or a word. nullptr where a separator stands
+    // there instead: no number. Reaching the end of the data is a record
+    // cut short.
+    char* findNumber(char* p, char sep, uint32 skip, cchar* marks);
+    // Reads the coordinate word that starts at p, on a sign or a word byte,
+    // in one pass, and returns its value; p is left on the separator that
+    // ends the word, unchanged. A word that is no integer number word, or
+    // lies beyond the int range, is an input error.
     int readCoord(char*& p);
-    // Moves p two bytes on, to where a port coordinate begins; a record cut
-    // short when that lies at or past the end of the data.
-    void skipTwo(char*& p);
+    // The coordinate after the separator at p (as findNumber finds it):
+    // an empty one is an input error; the separator is overwritten with
+    // zero and p is left on the separator that ends the coordinate.
+    int readCoordAfter(char*& p, char sep, uint32 skip, cchar* marks);
     // Folds a coordinate into the range of the file.
     void foldRange(int x, int y);
 

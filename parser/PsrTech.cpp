@@ -26,7 +26,7 @@ inline bool isBlank(char c)
 int readInt(cchar* s)
 {
     long long v = 0;
-    if (!PsrNumber::readInt(s, PsrNumber::isZero, v)) {
+    if (!PsrNumber::readInt(s, v)) {
         PsrError::print(PsrError::TECH_NUMBER);
     }
     if (v < MIN_INT32 || v > MAX_INT32) {
@@ -64,11 +64,16 @@ uint32 readDbu(cchar* s)
 double readReal(cchar* s)
 {
     double v = 0.0;
-    if (!PsrNumber::readReal(s, PsrNumber::isZero, v)) {
+    if (!PsrNumber::readReal(s, v)) {
         PsrError::print(PsrError::TECH_NUMBER);
     }
     return v;
 }
+
+// The first word of a key text ends at a blank or at the key's colon.
+struct KeyWordEnd {
+    static bool isEnd(char c) { return isBlank(c) || c == ':'; }
+};
 
 }  // namespace
 
@@ -124,6 +129,16 @@ char* PsrTech::findColon(char* p) const
     if (q >= end_) {
         PsrError::print(PsrError::TECH_CUT_SHORT);
     }
+
+    // key text is free, but a number as its first word is a value that no
+    // field reads: one too many, or one after a key that was not recognised
+    char* w = p + 1;
+    while (w < q && isBlank(*w)) {
+        ++w;
+    }
+    if (w < q && PsrNumber::skipReal<KeyWordEnd>(w) != nullptr) {
+        PsrError::print(PsrError::TECH_UNREAD);
+    }
     return q;
 }
 
@@ -157,13 +172,23 @@ void PsrTech::copyKeyWord(char*& p, char* dest)
 
 cbool PsrTech::getSheetR(char*& p, double& sheetR)
 {
-    // the key text runs from p + 1 to the colon
+    // the key text runs from p + 1 to the colon; blanks around it do not
+    // count
     char* key = p + 1;
     char* colon = findColon(p);
     *colon = 0;
+    while (key < colon && isBlank(*key)) {
+        ++key;
+    }
+    char* keyEnd = colon;
+    while (keyEnd > key && isBlank(keyEnd[-1])) {
+        --keyEnd;
+    }
+    static const char TABLE_KEY[] = "temperature_r";
+    const size_t keyLength = static_cast<size_t>(keyEnd - key);
 
     // a single value
-    if (std::strcmp(key, "temperature_r") != 0) {
+    if (keyLength != sizeof TABLE_KEY - 1 || std::memcmp(key, TABLE_KEY, keyLength) != 0) {
         char* q = colon + 1;
         while (!isBlank(*q)) {
             ++q;
@@ -197,13 +222,21 @@ cbool PsrTech::getSheetR(char*& p, double& sheetR)
         if (res > end_) {
             PsrError::print(PsrError::TECH_CUT_SHORT);
         }
+        temps.append() = readReal(temp);
+
+        // a key where the resistance should be: the table has an odd count
+        // of values
         q = res;
+        bool isKey = false;
         while (!isBlank(*q)) {
+            isKey = isKey || *q == ':';
             ++q;
+        }
+        if (isKey) {
+            PsrError::print(PsrError::TEMP_TABLE);
         }
         *q = 0;
         p = q;
-        temps.append() = readReal(temp);
         ress.append() = readReal(res);
     }
 

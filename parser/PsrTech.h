@@ -17,9 +17,13 @@
 //          minimum width, minimum spacing
 //   via:   name, bottom metal, top metal, cut size <x>X<y>, resistance of one
 //          cut (value or table), thickness, dielectric
-// A resistance field whose key text is exactly "temperature_r" holds
-// temperature and resistance pairs separated by single blanks, ended where
-// the byte after a resistance's blank is the t of the thickness field.
+// Key text is free, but its first word must not be a number word: that is a
+// value no field reads (one too many, or one after an unrecognised key),
+// an input error. A resistance field whose key text is "temperature_r",
+// blanks around it allowed, holds temperature and resistance pairs
+// separated by single blanks, ended where the byte after a resistance's
+// blank is the t of the thickness field; a key where a resistance is read
+// means an odd count of values, an input error of the table.
 // Lengths (thickness, minimum width and spacing, both sizes of a cut) are
 // integer number words, read up to their point; resistances, table entries
 // and the dielectric value are real number words (PsrNumber). An empty value
@@ -72,7 +76,8 @@ private:
     void postParse();
 
     // Address of the next colon searched from p + 1; a record cut short by
-    // the end of the file is an input error.
+    // the end of the file is an input error, and so is key text whose first
+    // word is a number word.
     char* findColon(char* p) const;
 
     PsrCoef coef_;

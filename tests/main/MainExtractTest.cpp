@@ -1551,6 +1551,121 @@ TEST_F(MainExtractTest, ViaJoiningAMetalToItselfIsRefusedOnlyWhereUsed)
 // with a corner square between them; and a wire on each metal joined over
 // their overlap square by one via cut. The bounds come from shorting the
 // corner (or the overlap) and from a current spread evenly over it.
+// text with its first from replaced by to; from must be there.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// text with every line feed turned into a carriage return and line feed.
+std::string withCrLf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    return out;
+}
+
+TEST(MainExtractExamples, SlipsInARecordGiveTheNetAsWrittenOrOneLine)
+{
+    // the sample files with one record changed: blanks and plus signs in
+    // points are read as written; a coordinate without a number, and a key
+    // that leaves a value unread, end the run with one line
+    const std::string ex = std::string(TARVEX_SOURCE_DIR) + "/examples/";
+    const std::string tech = TarvexDir::read(ex + "tech.txt");
+    const std::string wire = TarvexDir::read(ex + "wire.txt");
+    const std::string ell = TarvexDir::read(ex + "ell.txt");
+    TarvexDir dir;
+    const std::string techPath = ex + "tech.txt";
+    const std::string wireRes = runTarvex({techPath, ex + "wire.txt"}).out;
+    const std::string ellRes = runTarvex({techPath, ex + "ell.txt"}).out;
+    ASSERT_EQ("res=1\n", wireRes);
+    ASSERT_EQ("res=1.84415\n", ellRes);
+
+    const std::string empty =
+        "-E-: Coordinate in net polygon file is empty, please write every point as (x,y) with a "
+        "number on each side of its comma.\n";
+    const std::string unread =
+        "-E-: Value in tech file is left unread: a key begins with a number, please check for a "
+        "misspelt key or one value too many.\n";
+    const std::string wirePoly = "M1 (0,0)(1000,0)(1000,100)(0,100)";
+    const std::string metal = "name:M1 sheet_r:0.1";
+    const struct { std::string tech; std::string net; std::string out; } cases[] = {
+        {tech, replaced(wire, wirePoly, "M1 (0,0)(1000,0)(1000, 100)(0,100)"), wireRes},
+        {tech, replaced(wire, wirePoly, "M1 (0,0)(1000,0)(1000,+100)(0,100)"), wireRes},
+        {tech, replaced(ell, "(900,100)", "(900,)"), empty},
+        {tech, replaced(wire, "PORT M1 (1000,0)(1000,100)", "PORT M1 (1000,0) (1000,100)"), wireRes},
+        {tech, replaced(wire, wirePoly, "M1 sheet-r 0.05 (0,0)(1000,0)(1000,100)(0,100)"), empty},
+        {tech, replaced(wire, wirePoly, "M1 (0,0)(1000,0)(1000 ,100)(0,100)"), wireRes},
+        {tech, replaced(wire, wirePoly, "M1 (0,0)(1000,0)(,100)(0,100)"), empty},
+        {tech, replaced(wire, "PORT M1 (1000,0)(1000,100)", "PORT M1  (1000,0)(1000,100)"), wireRes},
+        {replaced(tech, metal, "name:M1  temperature_r:25 0.1 125 0.143"), wire, wireRes},
+        {replaced(tech, metal, "name:M1 temprature_r:25 0.1 125 0.143"), wire, unread},
+        {replaced(tech, metal, "name:M1 temperature_r:25 0.1 125"),
+         wire, "-E-: Temperature table needs two or more pairs in ascending temperature.\n"},
+        {replaced(tech, "min_width:100", "min_width:100 100"), wire, unread},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tech + c.net);
+        const TarvexResult r =
+            runTarvex({dir.write("tech.txt", c.tech), dir.write("net.txt", c.net)});
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.out.compare(0, 4, "res=") == 0 ? 0 : 1, r.status);
+        EXPECT_EQ("", r.err);
+    }
+}
+
+TEST(MainExtractExamples, FilesWrittenAsBeforeKeepTheirResults)
+{
+    // line feeds or carriage returns and line feeds, blanks between points
+    // and at line ends, the option word sheet_r, temperature tables with
+    // single blanks: the same results as the sample files
+    const std::string ex = std::string(TARVEX_SOURCE_DIR) + "/examples/";
+    const std::string tech = TarvexDir::read(ex + "tech.txt");
+    const std::string wire = TarvexDir::read(ex + "wire.txt");
+    const std::string techPath = ex + "tech.txt";
+    TarvexDir dir;
+    for (const char* name : {"wire.txt", "ell.txt", "via.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string net = TarvexDir::read(ex + name);
+        const std::string res = runTarvex({techPath, ex + name}).out;
+        ASSERT_EQ(0, res.compare(0, 4, "res="));
+        EXPECT_EQ(res, runTarvex({dir.write("t.txt", withCrLf(tech)),
+                                  dir.write("n.txt", withCrLf(net))}).out);
+        std::string spaced;  // a blank between points, two at each line end
+        for (char c : net) {
+            spaced += c == '\n' ? std::string("  \n") : std::string(1, c);
+            if (c == ')') {
+                spaced += ' ';
+            }
+        }
+        EXPECT_EQ(res, runTarvex({techPath, dir.write("n.txt", spaced)}).out);
+    }
+
+    const std::string wirePoly = "M1 (0,0)(1000,0)(1000,100)(0,100)";
+    const std::string metal = "name:M1 sheet_r:0.1";
+    const struct { std::string tech; std::string net; const char* out; } cases[] = {
+        {tech, replaced(wire, wirePoly, "M1 sheet_r 0.05 (0,0)(1000,0)(1000,100)(0,100)"),
+         "res=0.5\n"},
+        {tech, withCrLf(replaced(wire, wirePoly, "M1 sheet_r 0.05 (0,0)(1000,0)(1000,100)(0,100)")),
+         "res=0.5\n"},
+        {replaced(tech, metal, "name:M1 temperature_r:25 0.1 125 0.143"), wire, "res=1\n"},
+        {withCrLf(replaced(tech, metal, "name:M1 temperature_r:0 0.05 50 0.15")), wire,
+         "res=1\n"},
+        {replaced(tech, "diel:3.9", "diel:3.9   "), wire, "res=1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tech + c.net);
+        const TarvexResult r =
+            runTarvex({dir.write("tech.txt", c.tech), dir.write("net.txt", c.net)});
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(0, r.status);
+    }
+}
+
 TEST(MainExtractExamples, SampleFilesGiveTheirHandResults)
 {
     const std::string ex = std::string(TARVEX_SOURCE_DIR) + "/examples/";

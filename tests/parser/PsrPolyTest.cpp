@@ -246,6 +246,9 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
         {ports + "M1 (0,0)(100,0)(100,100)(0,100)(5", "-E-: Net polygon file ends inside a record."},
         {ports + "M1 (0,0)(100,0)(100,100)(0,100)(5,", "-E-: Net polygon file ends inside a record."},
         {ports + "M1 sheet_r", "-E-: Net polygon file ends inside a record."},
+        {ports + "M1 sheet_r  ", "-E-: Net polygon file ends inside a record."},
+        {ports + "M1 (0,0)(100,0)(100,100)(0,100)(5, \t", "-E-: Net polygon file ends inside a record."},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0) ( ", "-E-: Net polygon file ends inside a record."},
         {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(1",
          "-E-: Net polygon file ends inside a record."},
         {square + "PORT M1 (0,0)(0,100)\r\nPORT M1", "-E-: Net polygon file ends inside a record."},
@@ -271,8 +274,6 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
         {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (50,50)(50,50)\r\n",
          "-E-: PORT is not on given net."},
         {"M1 sheet_r 0 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
-         "-E-: Value of sheet_r gives no conductivity."},
-        {"M1 sheet_r (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
          "-E-: Value of sheet_r gives no conductivity."},
         {square + "M0 (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
          "-E-: Layer in tech file gives no positive conductivity, please check its thickness and resistance, dbu and the temperature."},
@@ -317,13 +318,16 @@ TEST(PsrPoly, CoordinateOrSheetResistanceThatIsNoNumberIsRefused)
         {"V1 (0,0)(10,0)(10,1O)(0,10)\r\n" + square + ports, coord},
         // a remark after the points is read as more points
         {"M1 (0,0)(100,0)(100,100)(0,100) square\r\n" + ports, coord},
-        // blanks after a comma lead into the word that follows: here the
-        // 100 pairs up with the line end, which leads on to PORT
-        {"M1 (0,0)(100,0)(100,100)(0, 100)\r\n" + ports, coord},
+        // blanks or a plus sign lead into the word that follows
+        {"M1 (0,0)(100,0)(100,100)(0, 1OO)\r\n" + ports, coord},
+        {"M1 (0,0)(100,0)(100,100)(0,+-100)\r\n" + ports, coord},
+        {"M1 (0,0)(100,0)(100,100)(0,+ 100)\r\n" + ports, coord},
         {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(100, 1OO)\r\n", coord},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0) (+l00,100)\r\n", coord},
         {square + "PORT M1 (0,O)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n", coord},
         {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(1e2,100)\r\n", coord},
         {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (l00,0)(100,100)\r\n", coord},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 [100,0](100,100)\r\n", coord},
         {"M1 sheet_r 0.O5 (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
         {"M1 sheet_r 0x10 (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
         {"M1 sheet_r inf (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
@@ -331,6 +335,10 @@ TEST(PsrPoly, CoordinateOrSheetResistanceThatIsNoNumberIsRefused)
         {"M1 sheet_r 5e-2ohm (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
         // the plus sign of an exponent is a separator: the word is 1e
         {"M1 sheet_r 1e+1 (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
+        // no value: the points follow at once
+        {"M1 sheet_r (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
+        {"M1 sheet_r  (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
+        {"M1 sheet_r +(0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -345,15 +353,12 @@ TEST(PsrPoly, CoordinateOrSheetResistanceThatIsNoNumberIsRefused)
 
 TEST(PsrPoly, NumbersKeepTheirReadings)
 {
-    // a minus sign, a fraction read up to its point, leading zeros, an empty
-    // coordinate (0), and blanks or a plus sign that lead from a separator
-    // into the number after it
+    // a minus sign, a fraction read up to its point, leading zeros
     const struct { const char* poly; const char* points; } cases[] = {
         {"M1 (0,0)(100,0)(100,100)(0,100)", "(0,0)(100,0)(100,100)(0,100)"},
         {"M1 (-0,0)(100,-0)(100,100)(-0.5,100)", "(0,0)(100,0)(100,100)(0,100)"},
         {"M1 (0.9,0)(100.5,0.2)(100.99,100)(0,100.)", "(0,0)(100,0)(100,100)(0,100)"},
         {"M1 (000,0)(0100,0)(100,100)(0,100)", "(0,0)(100,0)(100,100)(0,100)"},
-        {"M1 (0,)(100,)(100,100)(0,100)", "(0,0)(100,0)(100,100)(0,100)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.poly);
@@ -464,4 +469,110 @@ TEST(PsrPoly, MissingFileAndZeroCellsPerZoneAreReported)
             parseFiles(data, std::string(SQUARE) + PORTS, 25.0, 0);
         },
         "-E-: Too few grids in one zone, please reset the coefficients.");
+}
+
+TEST(PsrPoly, PointsAreReadAsWrittenWithBlanksAndPlusSigns)
+{
+    // blanks and a plus sign before a number, blanks around a point's comma
+    // and between a port's points: each point is the one written, and the
+    // scan goes on after it
+    const char* const kept[] = {
+        "M1 (0,0)(100,0)(100,100)(0,100)",
+        "M1 (0,0)(100,0)(100, 100)(0,100)",
+        "M1 (0,0)(100,0)(100,+100)(0,100)",
+        "M1 (0,0)(100,0)(100 ,100)(0,100)",
+        "M1 (0,0)(100,0)(100 , \t +100)(0,100)",
+        "M1 ( 0 , 0 ) ( 100 , 0 ) ( 100 , 100 ) ( 0 , 100 )",
+        "M1 (+0,+0)(+100,+0)(+100,+100)(+0,+100)",
+        "M1 (0,0) (100,0) (100,100)  (0,100)  ",
+        "M1 sheet_r 0.08 (0,0)(100,0)(100,100)(0,100)",
+        "M1 sheet_r  0.08 (0,0)(100,0)(100,100)(0,100)",
+        "M1 sheet_r +0.08 (0,0)(100,0)(100,100)(0,100)",
+        // the layout of the file: x and y one separator apart
+        "M1 sheet_r 0.08 0 0 100 0 100 100 0 100",
+        "M1 (0 0)(100 0)(100 100)(0 100)",
+    };
+    for (const char* poly : kept) {
+        SCOPED_TRACE(poly);
+        PsrData data;
+        parseFiles(data, std::string(poly) + "\r\n" + PORTS);
+        EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(data.getOrigMetal(0)));
+        EXPECT_EQ(squareSlab(data.getMetals()[0].eps_, 100), slab(data.accessOrigMetal(0)));
+    }
+
+    const char* const ports[] = {
+        "PORT M1 (0,0)(0,100)",
+        "PORT M1 (0,0) (0,100)",
+        "PORT M1  (0,0)(0,100)",
+        "PORT M1\t(0,0)  (0,100) ",
+        "PORT M1 ( 0, 0 )( 0, +100 )",
+        "PORT M1 (+0,+0)(+0,+100)",
+        "PORT M1 (0 ,0) ( 0 , 100)",
+        "PORT M1(0,0)(0,100)",
+        // the layout of the file: the byte before x is any separator
+        "PORT M1 *0,0**0,100*",
+    };
+    for (const char* port : ports) {
+        SCOPED_TRACE(port);
+        PsrData data;
+        parseFiles(data, std::string(SQUARE) + port + "\r\nPORT M1 (100,0)(100,100)\r\n");
+        EXPECT_EQ("2: (0,0)(0,100) id 0", ::ports(data.getOrigMetal(0)));
+    }
+
+    // two segments in one record, blanks between them and their points:
+    // both are read, and joined
+    PsrData data;
+    parseFiles(data, std::string(SQUARE) + "PORT M1 (0,0) (0,50)  M1 (0,50)\t(0,100)\r\n"
+                                           "PORT M1 (100,0)(100,100)\r\n");
+    EXPECT_EQ("2: (0,0)(0,100) id 0", ::ports(data.getOrigMetal(0)));
+}
+
+TEST(PsrPoly, CoordinateWithoutANumberIsRefused)
+{
+    // no number where a point needs one: never read as 0, nor from the
+    // number after it
+    const char* const empty =
+        "-E-: Coordinate in net polygon file is empty, please write every point as (x,y) with a "
+        "number on each side of its comma.";
+    const std::string square = SQUARE;
+    const char* const nets[] = {
+        "M1 (0,0)(100,0)(100,)(0,100)",
+        "M1 (0,0)(100,0)(,100)(0,100)",
+        "M1 (0,0)(100,0)(100,100)(0,100)(50)",
+        "M1 (0,0)(100,0)(100,,100)(0,100)",
+        "M1 (0,0)(100,0)(100, ,100)(0,100)",
+        "M1 (0,0)(100,0)(100,100)(0,\r\n100)",
+        "M1 (0,0)(100,0)(100,100)(0,\n100)",
+        // a misspelt option word: its number becomes an x without its y
+        "M1 sheet-r 0.05 (0,0)(100,0)(100,100)(0,100)",
+        "M1 (0,0)(100,0)(100,100)(0,100) 5",
+    };
+    for (const char* net : nets) {
+        SCOPED_TRACE(net);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, std::string(net) + "\r\n" + PORTS);
+            },
+            empty);
+    }
+    const char* const portRecords[] = {
+        "PORT M1 (0,0)(0,)",
+        "PORT M1 (0,0)(,100)",
+        "PORT M1 (,0)(0,100)",
+        "PORT M1 (0)(0,100)",
+        "PORT M1 (0,0),(0,100)",
+        "PORT M1 (0,0)((0,100)",
+        "PORT M1 ((0,0)(0,100)",
+        "PORT M1 (0,0)\r\n(0,100)",
+    };
+    for (const char* port : portRecords) {
+        SCOPED_TRACE(port);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, square + port + "\r\nPORT M1 (100,0)(100,100)\r\n");
+            },
+            empty);
+    }
 }

@@ -122,26 +122,79 @@ TEST(PsrTech, TemperatureTableChoosesTheSegmentThatReachesTheTemperature)
     EXPECT_EQ(1000.0 / (400.0 * (0.2 + 25.0 * 0.2 / 50.0)), data.getMetals()[0].eps_);
 }
 
-TEST(PsrTech, TemperatureTableNeedsExactlyOneBlankBeforeItsKey)
+TEST(PsrTech, TemperatureTableKeyIsRecognisedAfterAnyBlanks)
 {
-    // two blanks, or a carriage return and line feed: a single value, the
-    // first temperature, with the linear factor
-    const double single = 1000.0 / (400.0 * 25.0) / ((75.0 - 25.0) * 0.00428 + 1.0);
+    // one blank, several, a tab, a line end of either kind, blanks before
+    // the colon: the table; the table's tokens themselves one blank apart,
+    // its last one before a line feed or a blank
     const double table = 1000.0 / (400.0 * (0.08 + 50.0 * (0.1 - 0.08) / 100.0));
-    const struct { const char* text; double eps; } cases[] = {
-        {"metal name:M1  temperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100", single},
-        {"metal name:M1\r\ntemperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100", single},
-        {"metal name:M1\ntemperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100", table},
-        {"metal name:M1 temperature_r:25 0.08 125 0.1\nthickness:400 d:1 w:100 s:100", table},
+    const char* const texts[] = {
+        "metal name:M1 temperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100",
+        "metal name:M1  temperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100",
+        "metal name:M1 \t   temperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100",
+        "metal name:M1\r\ntemperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100",
+        "metal name:M1\ntemperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100",
+        "metal name:M1 temperature_r :25 0.08 125 0.1 thickness:400 d:1 w:100 s:100",
+        "metal name:M1 temperature_r:25 0.08 125 0.1\nthickness:400 d:1 w:100 s:100",
+        "metal name:M1 temperature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100  \r\n",
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
         PsrData data;
-        parseTech(data, c.text, coefAt(75.0));
+        parseTech(data, text, coefAt(75.0));
         ASSERT_EQ(1u, data.getMetals().size());
-        EXPECT_EQ(c.eps, data.getMetals()[0].eps_);
+        EXPECT_EQ(table, data.getMetals()[0].eps_);
         EXPECT_EQ(400, data.getMetals()[0].thickness_);
         EXPECT_EQ(50u, data.getMetals()[0].gridDx_);
+    }
+}
+
+TEST(PsrTech, KeyTextOfWordsIsFree)
+{
+    // any key text whose first word is no number: remarks inside a record
+    // among them, with digits after their first word
+    const char* const texts[] = {
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100",
+        "metal   name:M1 sheet_r:0.08 (ohm per square) thickness:400 d:1 w:100 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 nm, 0.4 um d:1 w:100 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 - 100nm also s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 100nm s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 :100",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        PsrData data;
+        parseTech(data, text);
+        ASSERT_EQ(1u, data.getMetals().size());
+        EXPECT_EQ(1000.0 / (400.0 * 0.08), data.getMetals()[0].eps_);
+        EXPECT_EQ(50u, data.getMetals()[0].gridDx_);
+    }
+}
+
+TEST(PsrTech, NumberWhereAKeyBeginsIsAValueLeftUnread)
+{
+    // a value too many, a value after a blank, a misspelt table key whose
+    // further values run into the next key, a number word of any form
+    const char* const texts[] = {
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 min_width:100 100 min_space:100",
+        "metal name:M1 sheet_r:0.08 thickness: 400 d:1 w:100 s:100",
+        "metal name:M1 temprature_r:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100",
+        "metal name:M1 temperature_r_x:25 0.08 125 0.1 thickness:400 d:1 w:100 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100\n1e2 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 -.5 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 +7:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100\n"
+        "via name:V1 b:M1 t:M1 cut:10X10 2 res:2 thickness:500 d:1",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseTech(data, text);
+            },
+            "-E-: Value in tech file is left unread: a key begins with a number, please check for "
+            "a misspelt key or one value too many.");
     }
 }
 
@@ -354,6 +407,16 @@ TEST(PsrTech, BadRecordsEndTheRunWithAMessage)
          "-E-: Value in tech file is not a decimal number, or has an exponent where a whole number is read."},
         {"metal name:M1 temperature_r:25 0.08 125", "-E-: Tech file ends inside a record."},
         {metalWith("temperature_r:25 0.08"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        // an odd count of values: the thickness key stands where a
+        // resistance is read
+        {metalWith("temperature_r:25 0.08 125"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {metalWith("temperature_r:25"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {metalWith("temperature_r:25 0.08 125 0.1 150"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {"metal name:M1 temperature_r:25 0.08 125 d:1 w:100 s:100",
          "-E-: Temperature table needs two or more pairs in ascending temperature."},
         {"metal name:M1 temperature_r:thickness:400 d:1 w:10 s:10",
          "-E-: Temperature table needs two or more pairs in ascending temperature."},
