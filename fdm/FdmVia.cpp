@@ -148,6 +148,23 @@ bool isFilled(const GeoZone& cell)
     return false;
 }
 
+// Whether every polygon of zone that has an area fills the zone's bounds,
+// so that its conductor is spread evenly over them (also when it has none).
+bool isUniform(const GeoZone& zone)
+{
+    const int bound[4] = {zone.getX0(), zone.getX1(), zone.getY0(), zone.getY1()};
+    const __int128 boundArea2 = boxArea2(bound);
+    int box[4];
+    __int128 area2;
+    uint32 numPoly = zone.getNumPoly();
+    for (vuint32 g = 0; g < numPoly; ++g) {
+        if (!fillsCell(zone, g, bound, boundArea2, box, area2) && area2 != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void FdmVia::measureZone(const FdmZoneInfo& via)
@@ -187,17 +204,29 @@ void FdmVia::measureZone(const FdmZoneInfo& via)
                 continue;
             }
             // metal that fills the cell on both sides holds the whole via;
-            // otherwise the exact measure tells, and serves where it does not
+            // otherwise the exact measure tells, and serves where it does not.
+            // A whole via is measured by its pieces' boxes where that is exact:
+            // for a rectangle piece always, for any other piece where the
+            // metal inside its box is uniform
             double gv;
             double gm[2];
+            bool over = false;  // gv and gm hold the exact measure
             bool whole = isFilled(*metal[0]) && isFilled(*metal[1]);
             if (!whole) {
                 whole = spliter_.calcOverBoth(viaCell, metal, gv, gm);
+                over = true;
             }
             if (whole) {
-                gv = spliter_.calcUnitCond(viaCell);
-                gm[0] = calcMetalUnder(viaCell, *metal[0]);
-                gm[1] = calcMetalUnder(viaCell, *metal[1]);
+                bool exact[2];
+                cdouble box0 = calcMetalUnder(viaCell, *metal[0], exact[0]);
+                cdouble box1 = calcMetalUnder(viaCell, *metal[1], exact[1]);
+                if (exact[0] && exact[1]) {
+                    gv = spliter_.calcUnitCond(viaCell);
+                    gm[0] = box0;
+                    gm[1] = box1;
+                } else if (!over) {
+                    spliter_.calcOverBoth(viaCell, metal, gv, gm);
+                }
             }
             if (gv > 0) {
                 ViaCell& cell = cells_.append();
@@ -244,14 +273,17 @@ void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char 
     }
 }
 
-double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell)
+double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell, bool& exact)
 {
     const int cell[4] = {viaCell.getX0(), viaCell.getX1(), viaCell.getY0(), viaCell.getY1()};
     const __int128 cellArea2 = boxArea2(cell);
 
     // per polygon: the whole metal cell, measured as it is, under a polygon
     // that fills the cell; otherwise the metal inside the polygon's box,
-    // scaled by the share of the box that the polygon covers
+    // scaled by the share of the box that the polygon covers, which is the
+    // metal under the polygon when the polygon is its box or the metal in
+    // the box is uniform
+    exact = true;
     double sum = 0.0;
     uint32 numPoly = viaCell.getNumPoly();
     int box[4];
@@ -265,8 +297,10 @@ double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell)
         if (area2 == 0 || area2Box == 0) {
             continue;  // no conductor: nothing under it
         }
-        double gm = spliter_.calcUnitCond(spliter_.projectBox(box, metalCell));
+        const GeoZone& boxed = spliter_.projectBox(box, metalCell);
+        double gm = spliter_.calcUnitCond(boxed);
         if (area2 != area2Box) {
+            exact = exact && isUniform(boxed);
             gm = gm * static_cast<double>(area2) / static_cast<double>(area2Box);
         }
         sum += gm;
