@@ -493,11 +493,13 @@ TEST(FdmSplit, MeasuresAllocateNothingOnceTheWorkspaceHasGrown)
     double g;
     double gu[2];
     split.calcOverBoth(cell, under, g, gu);
+    split.calcOverBothByTrapezoids(cell, under, g, gu);
     long before = g_numNew;
     for (int k = 0; k < 10; ++k) {
         split.calcEffEps(cell, e0, e1);
         split.calcUnitCond(cell);
         split.calcOverBoth(cell, under, g, gu);
+        split.calcOverBothByTrapezoids(cell, under, g, gu);
     }
     EXPECT_EQ(before, g_numNew);
 
@@ -722,5 +724,32 @@ TEST(FdmSplit, TrapezoidSweepAgreesOnRandomCells)
         }
         SCOPED_TRACE(k);
         expectSweepsAgree(split, cell, 96);
+    }
+}
+
+TEST(FdmSplit, LeavingAGreatConductivityLeavesTheOthersExactInBothSweeps)
+{
+    // metal of 1e30 on the left half over metal of 1 everywhere; the via
+    // lies right of the 1e30 part, so the metal under it is exactly 1
+    // times its area, not what is left of 1e30 + 1 after taking 1e30 away
+    GeoZone zones[3];
+    for (GeoZone& z : zones) {
+        setBounds(z, 0, 100, 0, 100);
+    }
+    addRect(zones[0], 3.0, 60, 0, 100, 100);
+    addRect(zones[1], 1e30, 0, 0, 50, 100);
+    addRect(zones[1], 1.0, 0, 0, 100, 100);
+    addRect(zones[2], 5.0, 0, 0, 100, 100, true);
+    const GeoZone* const under[2] = {zones + 1, zones + 2};
+    FdmSplit split;
+    for (int path = 0; path < 2; ++path) {
+        double g = -1.0;
+        double gu[2] = {-1.0, -1.0};
+        const bool whole = path == 0 ? split.calcOverBothBySlabs(zones[0], under, g, gu)
+                                     : split.calcOverBothByTrapezoids(zones[0], under, g, gu);
+        EXPECT_TRUE(whole) << path;
+        EXPECT_EQ(3.0 * 4000, g) << path;
+        EXPECT_EQ(1.0 * 4000, gu[0]) << path;
+        EXPECT_EQ(5.0 * 4000, gu[1]) << path;
     }
 }
