@@ -15,17 +15,18 @@ lines cut it. Runs hexconductance binaries on them and compares.
       metal edge in their 8 orientations; prints every value and spread
   bench/vias.py keep     [--new BIN] --old BIN [--count N] [--seed S]
       N generated nets whose vias lie wholly over both metals (single
-      vias, arrays, at a metal edge or corner, chamfered, in two abutting
-      pieces; sides 100 and 200 at multiples of 100 from the grid origin),
+      vias, arrays, at a metal edge or corner, chamfered, octagons, in two
+      abutting pieces; sides 100 and 200 at multiples of 100 from the grid origin),
       and N one-layer nets without a via; counts the nets whose
       conductance bits differ between the two binaries
   bench/vias.py change   [--new BIN] --old BIN [--count N] [--seed S]
       N generated nets with vias off the grid lines (single vias, arrays,
       vias flush with a metal edge, in a metal corner, hanging over a metal
       edge, chamfered vias, vias over a slanted metal edge, hanging past a
-      metal's end, drawn twice, drawn in two abutting pieces; M2 at the
-      pitch of M1 or twice it); the relative change of the resistance from
-      --old to --new, by kind
+      metal's end, drawn twice, drawn in two abutting pieces, L-shaped vias
+      over an M2 notched around them, octagons, diamonds flush with a 45
+      degree side of a V cut into M1; M2 at the pitch of M1 or twice it);
+      the relative change of the resistance from --old to --new, by kind
   bench/vias.py converge [--new BIN] --old BIN [--count N] [--seed S]
       N generated off-grid nets whose coordinates are multiples of 10, at
       the default pitch against the same net at a fine pitch (min_width 20
@@ -167,6 +168,35 @@ def cross(rnd, kind, step, ongrid):
         else:  # two pieces abutting at a joint across the via
             cut = vx + step * rnd.randint(1, s // step - 1)
             vias += [rect("V1", vx, vy, cut, vy + s), rect("V1", cut, vy, vx + s, vy + s)]
+    elif kind == "ell":
+        # an L (its upper right quarter cut away) over an M2 notched from its
+        # right edge around that quarter: the L lies wholly over both metals,
+        # its box does not
+        vx, vy = pos(ox0, ox1 - s), pos(oy0, oy1 - s)
+        h = s // 2
+        vias.append(("V1", [(vx, vy), (vx + s, vy), (vx + s, vy + h), (vx + h, vy + h),
+                            (vx + h, vy + s), (vx, vy + s)]))
+        xr = x0 + w2
+        polys[1] = ("M2", [(x0, 0), (xr, 0), (xr, vy + h), (vx + h, vy + h), (vx + h, vy + s + 50),
+                           (xr, vy + s + 50), (xr, l2), (x0, l2)])
+    elif kind == "diamond":
+        # M1's upper edge dips in a V of 45 degree sides inside the overlap;
+        # a diamond lies flush with the V's left side (or one unit off it)
+        h = 200
+        cx = ox0 + (ox1 - ox0) // 2 // step * step
+        top = oy1
+        polys[0] = ("M1", [(0, y0), (l1, y0), (l1, top), (cx + h, top), (cx, top - h),
+                           (cx - h, top), (0, top)])
+        r = step * rnd.randint(max(1, 30 // step), 60 // step)  # half diagonal
+        u = step * rnd.randint(0, (h - r) // step)
+        px, py = cx - h + u, top - u          # its upper vertex, on the V's side
+        off = 0 if ongrid or step > 1 else rnd.choice([0, 0, -1, 1])
+        dx, dy = px + off, py - r
+        vias.append(("V1", [(dx, dy - r), (dx + r, dy), (dx, dy + r), (dx - r, dy)]))
+    elif kind == "octagon":
+        # wholly over both metals, a third of its side cut at each corner
+        c = max(step, 200 // 3 // step * step)
+        vias.append(chamfered(pos(ox0, ox1 - 200), pos(oy0, oy1 - 200), 200, c))
     if kind == "single":
         vias.append(rect("V1", *box(pos(ox0, ox1 - s), pos(oy0, oy1 - s), s)))
     elif kind == "array":
@@ -213,9 +243,10 @@ def wire(rnd):
 
 
 KINDS = ["single", "array", "edge", "corner", "overhang", "chamfered", "slanted", "hangend",
-         "twice", "halves"]
-# the kinds whose vias lie wholly over both metals
-WHOLE_KINDS = ["single", "array", "edge", "corner", "chamfered", "halves"]
+         "twice", "halves", "ell", "octagon", "diamond"]
+# the kinds whose vias lie wholly over both metals and whose metal is
+# uniform under every via piece's box
+WHOLE_KINDS = ["single", "array", "edge", "corner", "chamfered", "halves", "octagon"]
 # (name, min_width of M1, of M2, sheet resistance of M2)
 TECHS = [("M2 as M1", 100, 100, 0.1), ("M2 rate 2", 100, 200, 0.05),
          ("M1 rate 2", 200, 100, 0.1)]
@@ -366,6 +397,14 @@ def cmd_converge(args):
         same = "" if fn == fo else "  (fine values differ: old %.6g)" % res(fo)
         print("%-10s %-10s %10.6g %10.6g %10.6g %8.3f%% %8.3f%%%s" %
               (kind, tname, f, res(go), res(gn), 100 * eo[-1], 100 * en[-1], same))
+    for kind in KINDS:
+        ko = [a for a, r in zip(eo, rows) if r[0] == kind]
+        kn = [b for b, r in zip(en, rows) if r[0] == kind]
+        if ko:
+            print("%-10s %3d nets  median |old-fine| %7.3f %%  |new-fine| %7.3f %%  new closer or "
+                  "equal in %d" % (kind, len(ko), 100 * statistics.median(ko),
+                                   100 * statistics.median(kn),
+                                   sum(1 for a, b in zip(ko, kn) if b <= a)))
     print("median |old-fine| %.3f %%, |new-fine| %.3f %%; largest %.3f %% and %.3f %%; "
           "new closer in %d of %d" %
           (100 * statistics.median(eo), 100 * statistics.median(en), 100 * max(eo),
