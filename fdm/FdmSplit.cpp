@@ -17,10 +17,23 @@
 // transposed; splitSlant and project(Box) cut twice or flip back, so their
 // results have the coordinates of the zone that was cut.
 //
+// The conductor of a via cell over two metal cells (calcOverBoth) is
+// measured by one of two sweeps with the same result up to double
+// rounding. The slab sweep cuts the cell at every vertex height and every
+// height where two edges cross (every pair of edges tested) and orders the
+// edges across each slab: cheapest for the few edges of an ordinary via
+// cell, and the measure whose bits the recorded nets keep, but its cost
+// grows with edges times (vertices plus crossings). A cell of more than
+// SLAB_SWEEP_EDGES (64) non-level edges goes to the trapezoid sweep, whose
+// cost is O((V + X) log(V + X)) for V vertices and X crossings; at 64
+// edges the slab sweep still costs a few thousand pair tests, and no via
+// cell of an ordinary net comes near it.
+//
 // Workspace: the slab array subCells_ (one zone per slab, regrown upward
-// only), the cut list splitCoor_ and the six result zones subs_; the two
-// local cut lists of calcPortEps (room for the cell's point count and for
-// 4 heights) are the only storage made per call.
+// only), the cut list splitCoor_, the six result zones subs_ and the lists
+// of the two sweeps (grown to the largest cell met); the two local cut
+// lists of calcPortEps (room for the cell's point count and for 4 heights)
+// are the only storage made per call.
 #include "fdm/FdmSplit.h"
 
 #include <algorithm>

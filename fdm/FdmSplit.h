@@ -13,9 +13,16 @@
 // port crossing) into slabs over which the conductor's width varies
 // linearly, and the slab integrals of GeoZone are summed.
 //
+// The part of a via cell over both metal cells (calcOverBoth) is swept by
+// slabs for a cell of few edges, at a cost of edges times (vertices plus
+// crossings), and by trapezoids for a cell of many, at O((V + X) log(V +
+// X)) for V vertices and X crossings of its edges.
+//
 // Workspace: six result zones, the slab array (grows to ceil4 of the most
-// slabs met, never shrinks), the cut list (grows only) and the edge, polygon,
-// height and slab lists of calcOverBoth (grow only). Every result is
+// slabs met, never shrinks), the cut list (grows only), the edge, polygon,
+// height and slab lists of the slab sweep and the edge, status node, event
+// and level-edge lists of the trapezoid sweep (one of each per edge, or
+// per crossing for the events; all grow only). Every result is
 // overwritten by the next call of any operation. After the first cells a
 // measure allocates nothing, except calcPortEps, which builds two short
 // local cut lists on every call.

@@ -17,13 +17,18 @@
 // conductor over both metals gets no link at all.
 //
 // A via cell that lies wholly over metal of both layers (the usual case)
-// is measured by its pieces' bounding boxes: gv is the via conductor of the
-// cell and gm, per via polygon, the metal inside the polygon's box, scaled
-// by its share of the box for a slanted outline, or the whole metal cell
-// for a polygon that fills the cell. Because gm follows the via conductor
-// rather than the whole cell, a via that the grid lines cut into nine
-// pieces instead of four keeps its conductance. A cell with via conductor
-// beside the metal of a layer is measured exactly by FdmSplit::
+// is measured by its pieces' bounding boxes where that is exact: gv is the
+// via conductor of the cell and gm, per via polygon, the whole metal cell
+// for a polygon that fills the cell, else the metal inside the polygon's
+// box, scaled by its share of the box for an outline that is not its box.
+// For an upright rectangle that is the metal under it; for any other
+// outline (an L, a chamfered corner, a diamond) only when the metal inside
+// the box is uniform (every polygon of it fills the box), so such a piece
+// over metal that does not fill its box takes the exact measure instead.
+// Because gm follows the via conductor rather than the whole cell, a via
+// that the grid lines cut into nine pieces instead of four keeps its
+// conductance. A cell with via conductor beside the metal of a layer, or
+// with a piece the boxes cannot measure, is measured exactly by FdmSplit::
 // calcOverBoth, over the part that lies over both metals.
 //
 // Workspace: one array of 6 * max(nx, 3) scratch zones in six parts (via
