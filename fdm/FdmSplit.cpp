@@ -24,10 +24,12 @@
 // edges across each slab: cheapest for the few edges of an ordinary via
 // cell, and the measure whose bits the recorded nets keep, but its cost
 // grows with edges times (vertices plus crossings). A cell of more than
-// SLAB_SWEEP_EDGES (64) non-level edges goes to the trapezoid sweep, whose
-// cost is O((V + X) log(V + X)) for V vertices and X crossings; at 64
-// edges the slab sweep still costs a few thousand pair tests, and no via
-// cell of an ordinary net comes near it.
+// SLAB_SWEEP_EDGES (32) non-level edges goes to the trapezoid sweep, whose
+// cost is O((V + X) log(V + X)) for V vertices and X crossings. Below
+// about 20 edges the slab sweep is the faster even where every via edge
+// crosses every metal edge; at 32 such edges it takes about 1.5 times as
+// long, and where few edges cross it stays the faster; an ordinary via
+// cell (a few pieces of a few vertices) holds well under 32 edges.
 //
 // Workspace: the slab array subCells_ (one zone per slab, regrown upward
 // only), the cut list splitCoor_, the six result zones subs_ and the lists

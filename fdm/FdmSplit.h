@@ -116,7 +116,7 @@ public:
                                   double* gu);
 
     // Largest number of non-level edges that calcOverBoth sweeps by slabs.
-    static const uint32_t SLAB_SWEEP_EDGES = 64;
+    static const uint32_t SLAB_SWEEP_EDGES = 32;
     // Distinct (zone, conductivity) pairs the trapezoid sweep counts.
     static const uint32_t TRAP_CLASSES = 8;
 
