@@ -26,12 +26,16 @@ lines cut it. Runs hexconductance binaries on them and compares.
       metal's end, drawn twice, drawn in two abutting pieces, L-shaped vias
       over an M2 notched around them, octagons, diamonds flush with a 45
       degree side of a V cut into M1; M2 at the pitch of M1 or twice it);
-      the relative change of the resistance from --old to --new, by kind
+      the relative change of the resistance from --old to --new, by kind;
+      and every L against the same L drawn as two rectangles
   bench/vias.py converge [--new BIN] --old BIN [--count N] [--seed S]
       N generated off-grid nets whose coordinates are multiples of 10, at
       the default pitch against the same net at a fine pitch (min_width 20
       on both metals, so pitch 10 and every via on grid lines, where the
-      two binaries agree): |old - fine| and |new - fine|
+      two binaries agree): |old - fine| and |new - fine|, by kind
+  bench/vias.py cost     [--new BIN] --old BIN
+      3600 vias hanging over the edges of narrow M1 stripes under an M2
+      plate: instructions of one run of each binary under callgrind
 
 BIN is a hexconductance binary: --new defaults to build/hexconductance of
 this tree; --old, a build of an earlier commit, is needed by every mode but
@@ -361,6 +365,22 @@ def summary(title, changes):
            100 * min(changes), 100 * max(changes)))
 
 
+def as_rectangles(net):
+    """The net with every L-shaped via (six vertices, as cross() draws it)
+    drawn as two abutting rectangles."""
+    out = []
+    for line in net.splitlines():
+        pts = [tuple(map(int, p.split(","))) for p in line[3:].strip("()").split(")(")] \
+            if line.startswith("V1 ") else []
+        if len(pts) == 6:
+            (vx, vy), (xs, _), (_, yh), (xh, _), (_, ys), _ = pts
+            out += [text([rect("V1", vx, vy, xs, yh)], []).strip(),
+                    text([rect("V1", vx, yh, xh, ys)], []).strip()]
+        else:
+            out.append(line)
+    return "\n".join(out) + "\n"
+
+
 def cmd_change(args):
     rnd = random.Random(args.seed)
     items = list(generated(rnd, args.count, 1, False))
@@ -373,6 +393,21 @@ def cmd_change(args):
     for tname, _, _, _ in TECHS:
         summary(tname, [c for k, t, c in ch if t == tname])
     summary("all", [c for k, t, c in ch])
+
+    # an L against the same L drawn as two rectangles, which both binaries
+    # measure alike: how far each binary's L is from it
+    ells = [it for it in items if it[0] == "ell"]
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        refs = list(pool.map(lambda it: pair(args, tech(*it[2]), it[3])
+                             + pair(args, tech(*it[2]), as_rectangles(it[3])), ells))
+    dn = [abs(res(gn) - res(rn)) / res(rn) for gn, go, rn, ro in refs]
+    do = [abs(res(go) - res(ro)) / res(ro) for gn, go, rn, ro in refs]
+    same = sum(1 for gn, go, rn, ro in refs if rn == ro)
+    if refs:
+        print("ell against two rectangles, %d nets (rectangle bits equal in both: %d): median "
+              "|old - rects| %.4f %% largest %.4f %%; |new - rects| %.2e %% largest %.2e %%" %
+              (len(refs), same, 100 * statistics.median(do), 100 * max(do),
+               100 * statistics.median(dn), 100 * max(dn)))
 
 
 def cmd_converge(args):
@@ -411,10 +446,35 @@ def cmd_converge(args):
            100 * max(en), sum(1 for a, b in zip(eo, en) if b <= a), len(rows)))
 
 
+def cmd_cost(args):
+    """3600 vias 100 x 100 on a 666 pitch, off the grid lines by 13, between
+    an M2 plate of 40 x 40 um and M1 stripes 70 wide under every via row,
+    so that every via hangs over both edges of its stripe: instructions of
+    one run of each binary (valgrind --tool=callgrind)."""
+    polys = [rect("M2", 0, 0, 40000, 40000)]
+    polys += [rect("M1", 0, 100 + 666 * j + 13 + 15, 40000, 100 + 666 * j + 13 + 85)
+              for j in range(60)]
+    polys += [rect("V1", 100 + 666 * i + 13, 100 + 666 * j + 13, 200 + 666 * i + 13,
+                   200 + 666 * j + 13) for i in range(60) for j in range(60)]
+    net = text(polys, [("M1", (0, 128), (0, 198)), ("M2", (40000, 0), (40000, 40000))])
+    d = tempfile.mkdtemp()
+    tf, nf = os.path.join(d, "tech.txt"), os.path.join(d, "net.txt")
+    with open(tf, "w") as f:
+        f.write(tech())
+    with open(nf, "w") as f:
+        f.write(net)
+    for name, b in (("new", args.new), ("old", args.old)):
+        p = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", b, tf,
+                            nf], capture_output=True, text=True)
+        n = [l for l in p.stderr.splitlines() if "Collected" in l]
+        print("%s %s: %s, %s" % (name, b, p.stdout.strip(), n[0].split(":")[-1].strip() if n
+                                 else "no count"))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("mode", choices=["moves", "hang", "keep", "change", "converge"])
+    ap.add_argument("mode", choices=["moves", "hang", "keep", "change", "converge", "cost"])
     ap.add_argument("--new", default=os.path.join(ROOT, "build", "hexconductance"))
     ap.add_argument("--old", default=None)
     ap.add_argument("--count", type=int, default=120)
@@ -424,7 +484,7 @@ def main():
     if args.old is None and args.mode != "hang":
         ap.error("--old BIN is needed")
     {"moves": cmd_moves, "hang": cmd_hang, "keep": cmd_keep, "change": cmd_change,
-     "converge": cmd_converge}[args.mode](args)
+     "converge": cmd_converge, "cost": cmd_cost}[args.mode](args)
 
 
 if __name__ == "__main__":
