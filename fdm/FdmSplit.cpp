@@ -330,6 +330,32 @@ void FdmSplit::addSweepZone(const GeoZone& cell, unsigned char zone)
         slot.zone_ = zone;
         slot.in_ = 0;
         slot.eps_ = poly.eps_;
+        const GeoPoint* v = pts + poly.start_;
+        uint32 n = poly.num_;
+        for (vuint32 i = 0; i < n; ++i) {
+            const GeoPoint& p = v[i];
+            const GeoPoint& q = v[i + 1 < n ? i + 1 : 0];
+            sweepHeights_.append() = p.y_;
+            if (p.y_ == q.y_) {
+                continue;  // a level edge bounds no slab from the side
+            }
+            cbool up = p.y_ < q.y_;
+            SweepEdge& e = sweepEdges_.append();
+            e.xa_ = up ? p.x_ : q.x_;
+            e.ya_ = up ? p.y_ : q.y_;
+            e.xb_ = up ? q.x_ : p.x_;
+            e.yb_ = up ? q.y_ : p.y_;
+            e.slot_ = sweepSlots_.size() - 1;
+        }
+    }
+}
+
+void FdmSplit::addTrapZone(const GeoZone& cell, unsigned char zone, int ox, int oy)
+{
+    const GeoPoint* pts = cell.getPoints();
+    uint32 numPoly = cell.getNumPoly();
+    for (vuint32 g = 0; g < numPoly; ++g) {
+        const GeoPoly& poly = cell.getPoly(g);
         // its class: the first one of its zone and conductivity
         vuint32 c = 0;
         while (c < numClass_ && c < TRAP_CLASSES
@@ -344,7 +370,6 @@ void FdmSplit::addSweepZone(const GeoZone& cell, unsigned char zone)
             numClass_ = TRAP_CLASSES + 1;  // too many: the slab sweep serves
             c = 0;
         }
-        slot.class_ = static_cast<unsigned char>(c);
 
         // its sense: the inside lies left of a counter-clockwise edge
         const GeoPoint* v = pts + poly.start_;
@@ -354,24 +379,28 @@ void FdmSplit::addSweepZone(const GeoZone& cell, unsigned char zone)
         for (vuint32 i = 0; i < n; ++i) {
             const GeoPoint& p = v[i];
             const GeoPoint& q = v[i + 1 < n ? i + 1 : 0];
-            sweepHeights_.append() = p.y_;
             if (p.y_ == q.y_) {
-                if (p.x_ != q.x_) {  // a level edge bounds no slab from the side
+                if (p.x_ != q.x_) {
                     TrapLevel& l = trapLevels_.append();
-                    l.y_ = p.y_;
-                    l.x0_ = p.x_ < q.x_ ? p.x_ : q.x_;
-                    l.x1_ = p.x_ < q.x_ ? q.x_ : p.x_;
+                    l.y_ = p.y_ - oy;
+                    l.x0_ = (p.x_ < q.x_ ? p.x_ : q.x_) - ox;
+                    l.x1_ = (p.x_ < q.x_ ? q.x_ : p.x_) - ox;
                 }
                 continue;
             }
             cbool up = p.y_ < q.y_;
-            SweepEdge& e = sweepEdges_.append();
-            e.xa_ = up ? p.x_ : q.x_;
-            e.ya_ = up ? p.y_ : q.y_;
-            e.xb_ = up ? q.x_ : p.x_;
-            e.yb_ = up ? q.y_ : p.y_;
-            e.slot_ = sweepSlots_.size() - 1;
+            TrapEdge& e = trapEdges_.append();
+            e.xa_ = (up ? p.x_ : q.x_) - ox;
+            e.ya_ = (up ? p.y_ : q.y_) - oy;
+            e.xb_ = (up ? q.x_ : p.x_) - ox;
+            e.yb_ = (up ? q.y_ : p.y_) - oy;
+            e.node_ = MAX32;
+            e.right_ = MAX32;
             e.delta_ = up ? -sense : sense;  // rising: inside on the left
+            e.class_ = static_cast<unsigned char>(c);
+            e.inStatus_ = 0;
+            e.marked_ = 0;
+            e.open_ = 0;
         }
     }
 }
@@ -381,8 +410,6 @@ void FdmSplit::collectSweep(const GeoZone& top, const GeoZone* const* under)
     sweepEdges_.clear();
     sweepSlots_.clear();
     sweepHeights_.clear();
-    trapLevels_.clear();
-    numClass_ = 0;
     addSweepZone(top, 0);
     addSweepZone(*under[0], 1);
     addSweepZone(*under[1], 2);
@@ -392,10 +419,10 @@ bool FdmSplit::calcOverBoth(const GeoZone& top, const GeoZone* const* under, dou
                             double* gu)
 {
     collectSweep(top, under);
-    if (sweepEdges_.size() <= SLAB_SWEEP_EDGES || numClass_ > TRAP_CLASSES) {
+    if (sweepEdges_.size() <= SLAB_SWEEP_EDGES || !collectTrapezoids(top, under)) {
         return sweepSlabs(g, gu);
     }
-    return sweepTrapezoids(top, g, gu);
+    return sweepTrapezoids(g, gu);
 }
 
 bool FdmSplit::calcOverBothBySlabs(const GeoZone& top, const GeoZone* const* under, double& g,
@@ -408,11 +435,11 @@ bool FdmSplit::calcOverBothBySlabs(const GeoZone& top, const GeoZone* const* und
 bool FdmSplit::calcOverBothByTrapezoids(const GeoZone& top, const GeoZone* const* under,
                                         double& g, double* gu)
 {
-    collectSweep(top, under);
-    if (numClass_ > TRAP_CLASSES) {
+    if (!collectTrapezoids(top, under)) {
+        collectSweep(top, under);
         return sweepSlabs(g, gu);
     }
-    return sweepTrapezoids(top, g, gu);
+    return sweepTrapezoids(g, gu);
 }
 
 bool FdmSplit::sweepSlabs(double& g, double* gu)
@@ -834,32 +861,25 @@ void FdmSplit::checkPair(uint32 l, uint32 r, __int128 num, int64_t den)
                    });
 }
 
-bool FdmSplit::sweepTrapezoids(const GeoZone& top, double& g, double* gu)
+bool FdmSplit::collectTrapezoids(const GeoZone& top, const GeoZone* const* under)
 {
-    // the edges in the frame of the cell's lower-left corner, by lower and
-    // by upper height; the level edges by height
-    const int ox = top.getX0();
-    const int oy = top.getY0();
-    const SweepEdge* edges = sweepEdges_.getData();
-    const SweepSlot* slots = sweepSlots_.getData();
-    const uint32 numEdge = sweepEdges_.size();
+    // the edges in the frame of the cell's lower-left corner, their classes
     trapEdges_.clear();
+    trapLevels_.clear();
+    numClass_ = 0;
+    addTrapZone(top, 0, top.getX0(), top.getY0());
+    addTrapZone(*under[0], 1, top.getX0(), top.getY0());
+    addTrapZone(*under[1], 2, top.getX0(), top.getY0());
+    return numClass_ <= TRAP_CLASSES;
+}
+
+bool FdmSplit::sweepTrapezoids(double& g, double* gu)
+{
+    // the edges by lower and by upper height, the level edges by height
+    const uint32 numEdge = trapEdges_.size();
     trapStarts_.clear();
     trapEnds_.clear();
     for (vuint32 i = 0; i < numEdge; ++i) {
-        const SweepEdge& s = edges[i];
-        TrapEdge& e = trapEdges_.append();
-        e.xa_ = s.xa_ - ox;
-        e.ya_ = s.ya_ - oy;
-        e.xb_ = s.xb_ - ox;
-        e.yb_ = s.yb_ - oy;
-        e.node_ = MAX32;
-        e.right_ = MAX32;
-        e.delta_ = s.delta_;
-        e.class_ = slots[s.slot_].class_;
-        e.inStatus_ = 0;
-        e.marked_ = 0;
-        e.open_ = 0;
         trapStarts_.append() = i;
         trapEnds_.append() = i;
     }
@@ -870,11 +890,6 @@ bool FdmSplit::sweepTrapezoids(const GeoZone& top, double& g, double* gu)
               [te](uint32_t a, uint32_t b) { return te[a].yb_ < te[b].yb_; });
     TrapLevel* levels = trapLevels_.access();
     const uint32 numLevel = trapLevels_.size();
-    for (vuint32 i = 0; i < numLevel; ++i) {
-        levels[i].y_ -= oy;
-        levels[i].x0_ -= ox;
-        levels[i].x1_ -= ox;
-    }
     std::sort(levels, trapLevels_.accessEnd(),
               [](const TrapLevel& a, const TrapLevel& b) { return a.y_ < b.y_; });
     const uint32* starts = trapStarts_.getData();

@@ -142,16 +142,13 @@ private:
         int xb_;
         int yb_;         // ya_ < yb_
         vuint32 slot_;   // its polygon in sweepSlots_
-        int delta_;      // change of its polygon's cover across it toward +x:
-                         // +1 entering, -1 leaving, 0 for a polygon of no area
     };
     // One polygon of calcOverBoth: the zone it came from (0 top, 1 and 2
-    // the two under zones), its conductivity, whether the sweep is inside
-    // it, and its class (its distinct pair of zone and conductivity).
+    // the two under zones), its conductivity, and whether the sweep is
+    // inside it.
     struct SweepSlot {
         unsigned char zone_;
         unsigned char in_;
-        unsigned char class_;
         double eps_;
     };
     // One edge across the current slab: its x at the slab's lower and
@@ -172,8 +169,9 @@ private:
         int yb_;            // ya_ < yb_
         vuint32 node_;      // its status node while in the status
         vuint32 right_;     // right edge of the open gap
-        int delta_;         // as SweepEdge::delta_
-        unsigned char class_;
+        int delta_;         // change of its polygon's cover across it toward
+                            // +x: +1 entering, -1 leaving, 0 for no area
+        unsigned char class_;   // its polygon's pair of zone and conductivity
         unsigned char inStatus_;
         unsigned char marked_;   // its gap reopens at the end of the event
         unsigned char open_;     // its gap is open
@@ -210,10 +208,17 @@ private:
     // Adds the polygons of cell, from zone number zone, to the sweep lists
     // and their vertex heights to sweepHeights_.
     void addSweepZone(const GeoZone& cell, unsigned char zone);
-    // Fills the sweep lists from the three zones.
+    // Fills the slab sweep's lists from the three zones.
     void collectSweep(const GeoZone& top, const GeoZone* const* under);
     bool sweepSlabs(double& g, double* gu);
-    bool sweepTrapezoids(const GeoZone& top, double& g, double* gu);
+    // Adds the polygons of cell, from zone number zone, to the trapezoid
+    // sweep's edges and level edges, shifted by (-ox, -oy), and their
+    // classes.
+    void addTrapZone(const GeoZone& cell, unsigned char zone, int ox, int oy);
+    // Fills the trapezoid sweep's lists; false when the zones hold more
+    // than TRAP_CLASSES classes.
+    bool collectTrapezoids(const GeoZone& top, const GeoZone* const* under);
+    bool sweepTrapezoids(double& g, double* gu);
 
     // trapezoid sweep: status, gaps and events (FdmSplit.cpp)
     int compareAt(uint32 a, uint32 b, int y) const;
