@@ -15,22 +15,27 @@ lines cut it. Runs hexconductance binaries on them and compares.
       metal edge in their 8 orientations; prints every value and spread
   bench/vias.py keep     [--new BIN] --old BIN [--count N] [--seed S]
       N generated nets whose vias lie wholly over both metals (single
-      vias, arrays, at a metal edge or corner, chamfered, in two abutting
-      pieces; sides 100 and 200 at multiples of 100 from the grid origin),
+      vias, arrays, at a metal edge or corner, chamfered, octagons, in two
+      abutting pieces; sides 100 and 200 at multiples of 100 from the grid origin),
       and N one-layer nets without a via; counts the nets whose
       conductance bits differ between the two binaries
   bench/vias.py change   [--new BIN] --old BIN [--count N] [--seed S]
       N generated nets with vias off the grid lines (single vias, arrays,
       vias flush with a metal edge, in a metal corner, hanging over a metal
       edge, chamfered vias, vias over a slanted metal edge, hanging past a
-      metal's end, drawn twice, drawn in two abutting pieces; M2 at the
-      pitch of M1 or twice it); the relative change of the resistance from
-      --old to --new, by kind
+      metal's end, drawn twice, drawn in two abutting pieces, L-shaped vias
+      over an M2 notched around them, octagons, diamonds flush with a 45
+      degree side of a V cut into M1; M2 at the pitch of M1 or twice it);
+      the relative change of the resistance from --old to --new, by kind;
+      and every L against the same L drawn as two rectangles
   bench/vias.py converge [--new BIN] --old BIN [--count N] [--seed S]
       N generated off-grid nets whose coordinates are multiples of 10, at
       the default pitch against the same net at a fine pitch (min_width 20
       on both metals, so pitch 10 and every via on grid lines, where the
-      two binaries agree): |old - fine| and |new - fine|
+      two binaries agree): |old - fine| and |new - fine|, by kind
+  bench/vias.py cost     [--new BIN] --old BIN
+      3600 vias hanging over the edges of narrow M1 stripes under an M2
+      plate: instructions of one run of each binary under callgrind
 
 BIN is a hexconductance binary: --new defaults to build/hexconductance of
 this tree; --old, a build of an earlier commit, is needed by every mode but
@@ -167,6 +172,35 @@ def cross(rnd, kind, step, ongrid):
         else:  # two pieces abutting at a joint across the via
             cut = vx + step * rnd.randint(1, s // step - 1)
             vias += [rect("V1", vx, vy, cut, vy + s), rect("V1", cut, vy, vx + s, vy + s)]
+    elif kind == "ell":
+        # an L (its upper right quarter cut away) over an M2 notched from its
+        # right edge around that quarter: the L lies wholly over both metals,
+        # its box does not
+        vx, vy = pos(ox0, ox1 - s), pos(oy0, oy1 - s)
+        h = s // 2
+        vias.append(("V1", [(vx, vy), (vx + s, vy), (vx + s, vy + h), (vx + h, vy + h),
+                            (vx + h, vy + s), (vx, vy + s)]))
+        xr = x0 + w2
+        polys[1] = ("M2", [(x0, 0), (xr, 0), (xr, vy + h), (vx + h, vy + h), (vx + h, vy + s + 50),
+                           (xr, vy + s + 50), (xr, l2), (x0, l2)])
+    elif kind == "diamond":
+        # M1's upper edge dips in a V of 45 degree sides inside the overlap;
+        # a diamond lies flush with the V's left side (or one unit off it)
+        h = 200
+        cx = ox0 + (ox1 - ox0) // 2 // step * step
+        top = oy1
+        polys[0] = ("M1", [(0, y0), (l1, y0), (l1, top), (cx + h, top), (cx, top - h),
+                           (cx - h, top), (0, top)])
+        r = step * rnd.randint(max(1, 30 // step), 60 // step)  # half diagonal
+        u = step * rnd.randint(0, (h - r) // step)
+        px, py = cx - h + u, top - u          # its upper vertex, on the V's side
+        off = 0 if ongrid or step > 1 else rnd.choice([0, 0, -1, 1])
+        dx, dy = px + off, py - r
+        vias.append(("V1", [(dx, dy - r), (dx + r, dy), (dx, dy + r), (dx - r, dy)]))
+    elif kind == "octagon":
+        # wholly over both metals, a third of its side cut at each corner
+        c = max(step, 200 // 3 // step * step)
+        vias.append(chamfered(pos(ox0, ox1 - 200), pos(oy0, oy1 - 200), 200, c))
     if kind == "single":
         vias.append(rect("V1", *box(pos(ox0, ox1 - s), pos(oy0, oy1 - s), s)))
     elif kind == "array":
@@ -213,9 +247,10 @@ def wire(rnd):
 
 
 KINDS = ["single", "array", "edge", "corner", "overhang", "chamfered", "slanted", "hangend",
-         "twice", "halves"]
-# the kinds whose vias lie wholly over both metals
-WHOLE_KINDS = ["single", "array", "edge", "corner", "chamfered", "halves"]
+         "twice", "halves", "ell", "octagon", "diamond"]
+# the kinds whose vias lie wholly over both metals and whose metal is
+# uniform under every via piece's box
+WHOLE_KINDS = ["single", "array", "edge", "corner", "chamfered", "halves", "octagon"]
 # (name, min_width of M1, of M2, sheet resistance of M2)
 TECHS = [("M2 as M1", 100, 100, 0.1), ("M2 rate 2", 100, 200, 0.05),
          ("M1 rate 2", 200, 100, 0.1)]
@@ -330,6 +365,22 @@ def summary(title, changes):
            100 * min(changes), 100 * max(changes)))
 
 
+def as_rectangles(net):
+    """The net with every L-shaped via (six vertices, as cross() draws it)
+    drawn as two abutting rectangles."""
+    out = []
+    for line in net.splitlines():
+        pts = [tuple(map(int, p.split(","))) for p in line[3:].strip("()").split(")(")] \
+            if line.startswith("V1 ") else []
+        if len(pts) == 6:
+            (vx, vy), (xs, _), (_, yh), (xh, _), (_, ys), _ = pts
+            out += [text([rect("V1", vx, vy, xs, yh)], []).strip(),
+                    text([rect("V1", vx, yh, xh, ys)], []).strip()]
+        else:
+            out.append(line)
+    return "\n".join(out) + "\n"
+
+
 def cmd_change(args):
     rnd = random.Random(args.seed)
     items = list(generated(rnd, args.count, 1, False))
@@ -342,6 +393,21 @@ def cmd_change(args):
     for tname, _, _, _ in TECHS:
         summary(tname, [c for k, t, c in ch if t == tname])
     summary("all", [c for k, t, c in ch])
+
+    # an L against the same L drawn as two rectangles, which both binaries
+    # measure alike: how far each binary's L is from it
+    ells = [it for it in items if it[0] == "ell"]
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        refs = list(pool.map(lambda it: pair(args, tech(*it[2]), it[3])
+                             + pair(args, tech(*it[2]), as_rectangles(it[3])), ells))
+    dn = [abs(res(gn) - res(rn)) / res(rn) for gn, go, rn, ro in refs]
+    do = [abs(res(go) - res(ro)) / res(ro) for gn, go, rn, ro in refs]
+    same = sum(1 for gn, go, rn, ro in refs if rn == ro)
+    if refs:
+        print("ell against two rectangles, %d nets (rectangle bits equal in both: %d): median "
+              "|old - rects| %.4f %% largest %.4f %%; |new - rects| %.2e %% largest %.2e %%" %
+              (len(refs), same, 100 * statistics.median(do), 100 * max(do),
+               100 * statistics.median(dn), 100 * max(dn)))
 
 
 def cmd_converge(args):
@@ -366,16 +432,49 @@ def cmd_converge(args):
         same = "" if fn == fo else "  (fine values differ: old %.6g)" % res(fo)
         print("%-10s %-10s %10.6g %10.6g %10.6g %8.3f%% %8.3f%%%s" %
               (kind, tname, f, res(go), res(gn), 100 * eo[-1], 100 * en[-1], same))
+    for kind in KINDS:
+        ko = [a for a, r in zip(eo, rows) if r[0] == kind]
+        kn = [b for b, r in zip(en, rows) if r[0] == kind]
+        if ko:
+            print("%-10s %3d nets  median |old-fine| %7.3f %%  |new-fine| %7.3f %%  new closer or "
+                  "equal in %d" % (kind, len(ko), 100 * statistics.median(ko),
+                                   100 * statistics.median(kn),
+                                   sum(1 for a, b in zip(ko, kn) if b <= a)))
     print("median |old-fine| %.3f %%, |new-fine| %.3f %%; largest %.3f %% and %.3f %%; "
           "new closer in %d of %d" %
           (100 * statistics.median(eo), 100 * statistics.median(en), 100 * max(eo),
            100 * max(en), sum(1 for a, b in zip(eo, en) if b <= a), len(rows)))
 
 
+def cmd_cost(args):
+    """3600 vias 100 x 100 on a 666 pitch, off the grid lines by 13, between
+    an M2 plate of 40 x 40 um and M1 stripes 70 wide under every via row,
+    so that every via hangs over both edges of its stripe: instructions of
+    one run of each binary (valgrind --tool=callgrind)."""
+    polys = [rect("M2", 0, 0, 40000, 40000)]
+    polys += [rect("M1", 0, 100 + 666 * j + 13 + 15, 40000, 100 + 666 * j + 13 + 85)
+              for j in range(60)]
+    polys += [rect("V1", 100 + 666 * i + 13, 100 + 666 * j + 13, 200 + 666 * i + 13,
+                   200 + 666 * j + 13) for i in range(60) for j in range(60)]
+    net = text(polys, [("M1", (0, 128), (0, 198)), ("M2", (40000, 0), (40000, 40000))])
+    d = tempfile.mkdtemp()
+    tf, nf = os.path.join(d, "tech.txt"), os.path.join(d, "net.txt")
+    with open(tf, "w") as f:
+        f.write(tech())
+    with open(nf, "w") as f:
+        f.write(net)
+    for name, b in (("new", args.new), ("old", args.old)):
+        p = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", b, tf,
+                            nf], capture_output=True, text=True)
+        n = [l for l in p.stderr.splitlines() if "Collected" in l]
+        print("%s %s: %s, %s" % (name, b, p.stdout.strip(), n[0].split(":")[-1].strip() if n
+                                 else "no count"))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("mode", choices=["moves", "hang", "keep", "change", "converge"])
+    ap.add_argument("mode", choices=["moves", "hang", "keep", "change", "converge", "cost"])
     ap.add_argument("--new", default=os.path.join(ROOT, "build", "hexconductance"))
     ap.add_argument("--old", default=None)
     ap.add_argument("--count", type=int, default=120)
@@ -385,7 +484,7 @@ def main():
     if args.old is None and args.mode != "hang":
         ap.error("--old BIN is needed")
     {"moves": cmd_moves, "hang": cmd_hang, "keep": cmd_keep, "change": cmd_change,
-     "converge": cmd_converge}[args.mode](args)
+     "converge": cmd_converge, "cost": cmd_cost}[args.mode](args)
 
 
 if __name__ == "__main__":

@@ -13,9 +13,16 @@
 // port crossing) into slabs over which the conductor's width varies
 // linearly, and the slab integrals of GeoZone are summed.
 //
+// The part of a via cell over both metal cells (calcOverBoth) is swept by
+// slabs for a cell of few edges, at a cost of edges times (vertices plus
+// crossings), and by trapezoids for a cell of many, at O((V + X) log(V +
+// X)) for V vertices and X crossings of its edges.
+//
 // Workspace: six result zones, the slab array (grows to ceil4 of the most
-// slabs met, never shrinks), the cut list (grows only) and the edge, polygon,
-// height and slab lists of calcOverBoth (grow only). Every result is
+// slabs met, never shrinks), the cut list (grows only), the edge, polygon,
+// height and slab lists of the slab sweep and the edge, status node, event
+// and level-edge lists of the trapezoid sweep (one of each per edge, or
+// per crossing for the events; all grow only). Every result is
 // overwritten by the next call of any operation. After the first cells a
 // measure allocates nothing, except calcPortEps, which builds two short
 // local cut lists on every call.
@@ -86,13 +93,32 @@ public:
     // the conductivity-weighted area of under[d] beneath it, counted once
     // for every polygon of top over it. Each zone's conductor is the union
     // of its polygons, whatever their sense; overlapping polygons add their
-    // conductivities. Exact but for double rounding: the cell is cut at
-    // every vertex height and at every height where two edges cross, and
-    // between two cuts every piece is a trapezoid. Returns false when some
-    // conductor of top of positive area lies over no conductor of one of
-    // them; the sums then count only the part over both. Zones without
-    // polygons give 0 and true.
+    // conductivities. Exact but for double rounding: the cell is cut into
+    // trapezoids at every vertex height and at every height where two
+    // edges cross. Returns false when some conductor of top of positive
+    // area lies over no conductor of one of them; the sums then count only
+    // the part over both. Zones without polygons give 0 and true.
+    // A cell of at most SLAB_SWEEP_EDGES non-level edges is swept slab by
+    // slab (calcOverBothBySlabs), a larger one by trapezoids
+    // (calcOverBothByTrapezoids).
     bool calcOverBoth(const GeoZone& top, const GeoZone* const* under, double& g, double* gu);
+    // The slab sweep: cuts the cell at every vertex height and every
+    // crossing height, then orders the edges across each slab; its cost
+    // grows with edges times (vertices plus crossings).
+    bool calcOverBothBySlabs(const GeoZone& top, const GeoZone* const* under, double& g,
+                             double* gu);
+    // The trapezoid sweep: the same measure at a cost of O((V + X) log(V +
+    // X)) for V vertices and X crossings; a cell whose zones hold more than
+    // TRAP_CLASSES distinct pairs of zone and conductivity is swept by slabs.
+    // Simple polygons are assumed: a self-crossing outline is counted by its
+    // winding, where the slab sweep counts it even-odd.
+    bool calcOverBothByTrapezoids(const GeoZone& top, const GeoZone* const* under, double& g,
+                                  double* gu);
+
+    // Largest number of non-level edges that calcOverBoth sweeps by slabs.
+    static const uint32_t SLAB_SWEEP_EDGES = 32;
+    // Distinct (zone, conductivity) pairs the trapezoid sweep counts.
+    static const uint32_t TRAP_CLASSES = 8;
 
     // cell holds exactly one port (asserted) running from its lower to its
     // upper bound. eps[0..3] = the weights of the links from the corners
@@ -132,9 +158,82 @@ private:
         double x1_;
         vuint32 slot_;
     };
+    // One edge of the trapezoid sweep, in coordinates from the cell's
+    // lower-left corner, with the gap right of it while it is in the
+    // status: the gap's right edge, the height it opened at, both sides'
+    // x there, and its cover, the polygons around it counted per class.
+    struct TrapEdge {
+        int xa_;
+        int ya_;
+        int xb_;
+        int yb_;            // ya_ < yb_
+        vuint32 node_;      // its status node while in the status
+        vuint32 right_;     // right edge of the open gap
+        int delta_;         // change of its polygon's cover across it toward
+                            // +x: +1 entering, -1 leaving, 0 for no area
+        unsigned char class_;   // its polygon's pair of zone and conductivity
+        unsigned char inStatus_;
+        unsigned char marked_;   // its gap reopens at the end of the event
+        unsigned char open_;     // its gap is open
+        double y0_;
+        double xl0_;
+        double xr0_;
+        int cover_[TRAP_CLASSES];
+    };
+    // A node of the status: a treap ordered by x just above the sweep
+    // height, linked in that order; edge_ the edge it holds.
+    struct TrapNode {
+        vuint32 left_;
+        vuint32 right_;
+        vuint32 up_;
+        vuint32 prev_;
+        vuint32 next_;
+        vuint32 edge_;
+        vuint32 prio_;
+    };
+    // A crossing of edge a_ (left) and b_ (right) at height num_ / den_.
+    struct TrapEvent {
+        __int128 num_;
+        int64_t den_;
+        vuint32 a_;
+        vuint32 b_;
+    };
+    // A level edge at height y_ from x0_ to x1_ (x0_ < x1_).
+    struct TrapLevel {
+        int y_;
+        int x0_;
+        int x1_;
+    };
+
     // Adds the polygons of cell, from zone number zone, to the sweep lists
     // and their vertex heights to sweepHeights_.
     void addSweepZone(const GeoZone& cell, unsigned char zone);
+    // Fills the slab sweep's lists from the three zones.
+    void collectSweep(const GeoZone& top, const GeoZone* const* under);
+    bool sweepSlabs(double& g, double* gu);
+    // Adds the polygons of cell, from zone number zone, to the trapezoid
+    // sweep's edges and level edges, shifted by (-ox, -oy), and their
+    // classes.
+    void addTrapZone(const GeoZone& cell, unsigned char zone, int ox, int oy);
+    // Fills the trapezoid sweep's lists; false when the zones hold more
+    // than TRAP_CLASSES classes.
+    bool collectTrapezoids(const GeoZone& top, const GeoZone* const* under);
+    bool sweepTrapezoids(double& g, double* gu);
+
+    // trapezoid sweep: status, gaps and events (FdmSplit.cpp)
+    int compareAt(uint32 a, uint32 b, int y) const;
+    void statusInsert(uint32 e, int y);
+    void statusRemove(uint32 e);
+    void rotateUp(uint32 n);
+    uint32 firstAtLeast(int x, int y) const;
+    uint32 prevEdge(uint32 e) const;
+    uint32 nextEdge(uint32 e) const;
+    void closeGap(uint32 e, double y);
+    void openGap(uint32 e, double y);
+    void markGap(uint32 e, double y);
+    void markThrough(uint32 e, int x, int y);
+    void deriveCover(uint32 e);
+    void checkPair(uint32 l, uint32 r, __int128 num, int64_t den);
 
     GeoZone subs_[6];            // results of splitPort, splitSlant, project(Box)
     BsArray<GeoZone> subCells_;  // slabs of the cell being measured
@@ -144,6 +243,22 @@ private:
     BsVector<SweepSlot> sweepSlots_;  // calcOverBoth: their polygons
     BsVector<double> sweepHeights_;   // calcOverBoth: cut heights
     BsVector<SweepCut> sweepCuts_;    // calcOverBoth: edges across one slab
+    double classEps_[TRAP_CLASSES];          // conductivity of each class
+    unsigned char classZone_[TRAP_CLASSES];  // zone of each class
+    vuint32 numClass_;                       // classes met; above TRAP_CLASSES
+                                             // when there are too many
+    BsVector<TrapEdge> trapEdges_;    // the trapezoid sweep's edges
+    BsVector<TrapNode> trapNodes_;    // its status nodes
+    BsVector<vuint32> trapStarts_;    // its edges by lower height
+    BsVector<vuint32> trapEnds_;      // its edges by upper height
+    BsVector<TrapLevel> trapLevels_;  // its level edges by height
+    BsVector<TrapEvent> trapEvents_;  // its crossing heap
+    BsVector<vuint32> trapMarked_;    // edges whose gap reopens
+    vuint32 trapRoot_;                // status root node
+    vuint32 trapSeed_;                // node priorities
+    double trapG_;                    // the sums of the trapezoid sweep
+    double trapGu_[2];
+    bool trapWhole_;
 };
 
 #endif

@@ -17,13 +17,18 @@
 // conductor over both metals gets no link at all.
 //
 // A via cell that lies wholly over metal of both layers (the usual case)
-// is measured by its pieces' bounding boxes: gv is the via conductor of the
-// cell and gm, per via polygon, the metal inside the polygon's box, scaled
-// by its share of the box for a slanted outline, or the whole metal cell
-// for a polygon that fills the cell. Because gm follows the via conductor
-// rather than the whole cell, a via that the grid lines cut into nine
-// pieces instead of four keeps its conductance. A cell with via conductor
-// beside the metal of a layer is measured exactly by FdmSplit::
+// is measured by its pieces' bounding boxes where that is exact: gv is the
+// via conductor of the cell and gm, per via polygon, the whole metal cell
+// for a polygon that fills the cell, else the metal inside the polygon's
+// box, scaled by its share of the box for an outline that is not its box.
+// For an upright rectangle that is the metal under it; for any other
+// outline (an L, a chamfered corner, a diamond) only when the metal inside
+// the box is uniform (every polygon of it fills the box), so such a piece
+// over metal that does not fill its box takes the exact measure instead.
+// Because gm follows the via conductor rather than the whole cell, a via
+// that the grid lines cut into nine pieces instead of four keeps its
+// conductance. A cell with via conductor beside the metal of a layer, or
+// with a piece the boxes cannot measure, is measured exactly by FdmSplit::
 // calcOverBoth, over the part that lies over both metals.
 //
 // Workspace: one array of 6 * max(nx, 3) scratch zones in six parts (via
@@ -148,6 +153,23 @@ bool isFilled(const GeoZone& cell)
     return false;
 }
 
+// Whether every polygon of zone that has an area fills the zone's bounds,
+// so that its conductor is spread evenly over them (also when it has none).
+bool isUniform(const GeoZone& zone)
+{
+    const int bound[4] = {zone.getX0(), zone.getX1(), zone.getY0(), zone.getY1()};
+    const __int128 boundArea2 = boxArea2(bound);
+    int box[4];
+    __int128 area2;
+    uint32 numPoly = zone.getNumPoly();
+    for (vuint32 g = 0; g < numPoly; ++g) {
+        if (!fillsCell(zone, g, bound, boundArea2, box, area2) && area2 != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void FdmVia::measureZone(const FdmZoneInfo& via)
@@ -187,17 +209,29 @@ void FdmVia::measureZone(const FdmZoneInfo& via)
                 continue;
             }
             // metal that fills the cell on both sides holds the whole via;
-            // otherwise the exact measure tells, and serves where it does not
+            // otherwise the exact measure tells, and serves where it does not.
+            // A whole via is measured by its pieces' boxes where that is exact:
+            // for a rectangle piece always, for any other piece where the
+            // metal inside its box is uniform
             double gv;
             double gm[2];
+            bool over = false;  // gv and gm hold the exact measure
             bool whole = isFilled(*metal[0]) && isFilled(*metal[1]);
             if (!whole) {
                 whole = spliter_.calcOverBoth(viaCell, metal, gv, gm);
+                over = true;
             }
             if (whole) {
-                gv = spliter_.calcUnitCond(viaCell);
-                gm[0] = calcMetalUnder(viaCell, *metal[0]);
-                gm[1] = calcMetalUnder(viaCell, *metal[1]);
+                bool exact[2];
+                cdouble box0 = calcMetalUnder(viaCell, *metal[0], exact[0]);
+                cdouble box1 = calcMetalUnder(viaCell, *metal[1], exact[1]);
+                if (exact[0] && exact[1]) {
+                    gv = spliter_.calcUnitCond(viaCell);
+                    gm[0] = box0;
+                    gm[1] = box1;
+                } else if (!over) {
+                    spliter_.calcOverBoth(viaCell, metal, gv, gm);
+                }
             }
             if (gv > 0) {
                 ViaCell& cell = cells_.append();
@@ -244,14 +278,17 @@ void FdmVia::fillZone(const FdmZoneInfo& via, const GeoZone& nbr, unsigned char 
     }
 }
 
-double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell)
+double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell, bool& exact)
 {
     const int cell[4] = {viaCell.getX0(), viaCell.getX1(), viaCell.getY0(), viaCell.getY1()};
     const __int128 cellArea2 = boxArea2(cell);
 
     // per polygon: the whole metal cell, measured as it is, under a polygon
     // that fills the cell; otherwise the metal inside the polygon's box,
-    // scaled by the share of the box that the polygon covers
+    // scaled by the share of the box that the polygon covers, which is the
+    // metal under the polygon when the polygon is its box or the metal in
+    // the box is uniform
+    exact = true;
     double sum = 0.0;
     uint32 numPoly = viaCell.getNumPoly();
     int box[4];
@@ -265,8 +302,10 @@ double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell)
         if (area2 == 0 || area2Box == 0) {
             continue;  // no conductor: nothing under it
         }
-        double gm = spliter_.calcUnitCond(spliter_.projectBox(box, metalCell));
+        const GeoZone& boxed = spliter_.projectBox(box, metalCell);
+        double gm = spliter_.calcUnitCond(boxed);
         if (area2 != area2Box) {
+            exact = exact && isUniform(boxed);
             gm = gm * static_cast<double>(area2) / static_cast<double>(area2Box);
         }
         sum += gm;

@@ -93,9 +93,11 @@ private:
     // otherwise the metal inside the polygon's bounding box, times the
     // polygon's area over the box's area when the polygon does not fill
     // its box; summed in polygon order from 0.0, so a via drawn twice
-    // counts its metal twice. A via cell without polygons gives 0.
-    // Overwrites the cut results of spliter_.
-    double calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell);
+    // counts its metal twice. A via cell without polygons gives 0. exact
+    // tells whether that is the metal under the via: false when a polygon
+    // that is not its box has metal in its box that does not fill the box
+    // evenly. Overwrites the cut results of spliter_.
+    double calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell, bool& exact);
 
     const FdmInfo& info_;
     FdmSplit& spliter_;

@@ -677,6 +677,123 @@ TEST_F(MainExtractTest, OnlyTheViaOverBothMetalsConductsWhereverTheGridCutsIt)
     EXPECT_NEAR(2.24779, res({{1900, 2000}, {1900, 2000}}), 1e-5);
 }
 
+TEST_F(MainExtractTest, ViaPieceThatIsNotItsBoxIsMeasuredExactly)
+{
+    // A via piece that is not an upright rectangle, over metal that does
+    // not fill its box, counts the metal under the piece itself: an L drawn
+    // as one polygon conducts as the same L drawn as two rectangles, and as
+    // an independent resistor network of the conductor gives; a diamond or
+    // a slanted bar flush with a slanted edge of M2 conducts as the
+    // hanging vias extrapolate to, and keeps that wherever the grid cuts it
+    // or however it is split into triangles (its box measure was 2 % to
+    // 33 % off)
+    auto tech = [](int minWidth, int thickM2, const char* resCut) {
+        const std::string w = std::to_string(minWidth);
+        return "dbu:1000\nmetal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:" + w
+               + " min_space:" + w + "\nmetal name:M2 sheet_r:0.1 thickness:"
+               + std::to_string(thickM2) + " diel:3.9 min_width:" + w + " min_space:" + w
+               + "\nvia name:V1 bottom:M1 top:M2 cut:100X100 res_cut:" + resCut
+               + " thickness:500 diel:3.9\n";
+    };
+    typedef std::vector<std::pair<int, int>> Poly;
+    auto layer = [](const char* name, const Poly& poly, int dx, int s) {
+        std::string text = name;
+        for (const auto& p : poly) {
+            text += "(" + std::to_string(p.first + dx + s) + "," + std::to_string(p.second + s)
+                    + ")";
+        }
+        return text + "\n";
+    };
+
+    // the L over an M2 notched around it
+    const Poly m2Notched = {{2100, 0}, {8000, 0}, {8000, 2000}, {2400, 2000},
+                            {2400, 750}, {2250, 750}, {2250, 2000}, {2100, 2000}};
+    auto ell = [&](const std::vector<Poly>& vias) {
+        std::string text = layer("M1 ", {{0, 0}, {3000, 0}, {3000, 2000}, {0, 2000}}, 0, 0)
+                           + layer("M2 ", m2Notched, 0, 0);
+        for (const Poly& v : vias) {
+            text += layer("V1 ", v, 0, 0);
+        }
+        return text + "PORT M1 (0,0)(0,2000)\nPORT M2 (8000,0)(8000,2000)\n";
+    };
+    const std::vector<Poly> ellOne = {
+        {{2100, 600}, {2400, 600}, {2400, 750}, {2250, 750}, {2250, 900}, {2100, 900}}};
+    const std::vector<Poly> ellTwo = {{{2100, 600}, {2400, 600}, {2400, 750}, {2100, 750}},
+                                      {{2100, 750}, {2250, 750}, {2250, 900}, {2100, 900}}};
+    struct EllCase {
+        int minWidth;
+        int thickM2;
+        const char* resCut;
+        double network;  // the resistor-network value of the conductor
+    };
+    const EllCase ells[] = {{1000, 400, "2", 0.944229},
+                            {2000, 400, "2", 0.925248},
+                            {1000, 20000, "0.01", 296.828}};
+    for (const EllCase& c : ells) {
+        const std::string t = tech(c.minWidth, c.thickM2, c.resCut);
+        const double one = resValue(run(t, ell(ellOne)).out);
+        const double two = resValue(run(t, ell(ellTwo)).out);
+        EXPECT_NEAR(two, one, 1e-4 * two) << "L at min_width " << c.minWidth;
+        EXPECT_NEAR(c.network, one, 1e-4 * c.network) << "L at min_width " << c.minWidth;
+    }
+
+    // the diamond and the bar over M2's slanted edge x + y = 1500, shifted
+    // by dx along x (dx < 0 hangs past the edge), the net moved by s
+    // against a far square that keeps the grid's origin
+    auto slanted = [&](const std::vector<Poly>& vias, int dx, int s) {
+        std::string text = "M1 (-3000,-3000)(-2900,-3000)(-2900,-2900)(-3000,-2900)\n"
+                           + layer("M1 ", {{0, 0}, {3000, 0}, {3000, 1500}, {0, 1500}}, 0, s)
+                           + layer("M2 ", {{1500, 0}, {4500, 0}, {4500, 1500}, {0, 1500}}, 0, s);
+        for (const Poly& v : vias) {
+            text += layer("V1 ", v, dx, s);
+        }
+        return text + layer("PORT M1 ", {{0, 0}, {0, 1500}}, 0, s)
+               + layer("PORT M2 ", {{4500, 0}, {4500, 1500}}, 0, s);
+    };
+    const Poly diamond = {{728, 772}, {798, 702}, {868, 772}, {798, 842}};
+    const Poly bar = {{728, 772}, {798, 702}, {818, 722}, {748, 792}};
+    struct SlantCase {
+        const char* name;
+        Poly via;
+        std::string tech;
+        bool moves;  // also moved against the grid and split into triangles
+    };
+    const SlantCase slants[] = {
+        {"diamond", diamond, tech(100, 400, "2"), true},
+        {"diamond, thick M2", diamond, tech(100, 20000, "0.01"), true},
+        {"diamond, pitch 10", diamond, tech(20, 400, "2"), false},
+        {"bar", bar, tech(100, 400, "2"), false},
+        {"bar, thick M2", bar, tech(100, 20000, "0.01"), false},
+        {"bar, pitch 10", bar, tech(20, 400, "2"), false},
+    };
+    for (const SlantCase& c : slants) {
+        auto res = [&](const std::vector<Poly>& vias, int dx, int s) {
+            return resValue(run(c.tech, slanted(vias, dx, s)).out);
+        };
+        const double flush = res({c.via}, 0, 0);
+        // hanging 1, 2 and 3 units past the edge, extrapolated to 0
+        const double extrapolated = 3 * res({c.via}, -1, 0) - 3 * res({c.via}, -2, 0)
+                                    + res({c.via}, -3, 0);
+        EXPECT_NEAR(extrapolated, flush, 1e-3 * extrapolated) << c.name;
+        EXPECT_NEAR(flush, res({c.via}, 1, 0), 1e-3 * flush) << c.name << ", 1 onto M2";
+        if (!c.moves) {
+            continue;
+        }
+        for (int s : {13, 25, 37}) {
+            EXPECT_NEAR(flush, res({c.via}, 0, s), 1e-3 * flush) << c.name << ", moved by " << s;
+        }
+        const std::pair<int, int> a = c.via[0], b = c.via[1], d = c.via[2], e = c.via[3];
+        const std::pair<int, int> m = {(a.first + d.first) / 2, (a.second + d.second) / 2};
+        const std::vector<std::vector<Poly>> splits = {{{a, b, d}, {a, d, e}},
+                                                       {{b, d, e}, {b, e, a}},
+                                                       {{a, b, m}, {b, d, m}, {d, e, m}, {e, a, m}}};
+        for (const auto& pieces : splits) {
+            EXPECT_NEAR(flush, res(pieces, 0, 0), 1e-3 * flush)
+                << c.name << " in " << pieces.size() << " triangles";
+        }
+    }
+}
+
 TEST_F(MainExtractTest, ViaOverAMetalEdgeGivesOneValueInEveryOrientation)
 {
     // a mirror or a turn moves the grid against the via; the part of the

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""A via whose side zigzags t times across one cell over an M1 end cut
+into t tall teeth: every via edge crosses every tooth edge, so the cell
+holds about 4 t^2 crossings of its edges. Both metals have min_width 10000
+(pitch 5000), so the via and the teeth lie in one via cell.
+
+  bench/zigzag.py [--bin TARVEX]... [--t T]... [--callgrind]
+
+Prints, for every binary and every t (default 200, 400, 800), the printed
+resistance and the wall time of one run, or with --callgrind the
+instruction count (valgrind --tool=callgrind). --bin defaults to
+build/tarvex of this tree.
+"""
+import argparse
+import os
+import re
+import subprocess
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+TECH = ("metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:10000 min_space:10000\n"
+        "metal name:M2 sheet_r:0.1 thickness:400 diel:3.9 min_width:10000 min_space:10000\n"
+        "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n")
+
+
+def net(t):
+    """M1 from x = -20000 ending in t teeth (width 2, pitch 5) standing on a
+    spine at y 0..100 within x 600..4600; the via from x = 500 whose right
+    side runs t times from x = 650 to 4550 and back between y 200 and 4800;
+    M2 a plate over all of it. Ports at the far ends of M1 and M2."""
+    m1 = [(-20000, 0), (4600, 0)]
+    for k in range(t):
+        right = 4600 - 5 * k
+        m1 += [(right, 4900), (right - 2, 4900), (right - 2, 100), (right - 5, 100)]
+    m1[-1] = (4600 - 5 * t + 3, 4900)  # the last tooth's left side runs up to the wire
+    m1 += [(-20000, 4900)]
+    via = [(500, 200)]
+    for k in range(2 * t + 1):
+        y = 200 + (k * 4600) // (2 * t)
+        via.append((650 if k % 2 == 0 else 4550, y))
+    via.append((500, 4800))
+    m2 = [(0, 0), (30000, 0), (30000, 5000), (0, 5000)]
+    lines = ["M1 " + "".join("(%d,%d)" % p for p in m1),
+             "M2 " + "".join("(%d,%d)" % p for p in m2),
+             "V1 " + "".join("(%d,%d)" % p for p in via),
+             "PORT M1 (-20000,0)(-20000,4900)", "PORT M2 (30000,0)(30000,5000)"]
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--bin", action="append")
+    ap.add_argument("--t", type=int, action="append")
+    ap.add_argument("--callgrind", action="store_true")
+    args = ap.parse_args()
+    bins = args.bin or [os.path.join(ROOT, "build", "tarvex")]
+    d = tempfile.mkdtemp()
+    tf = os.path.join(d, "tech.txt")
+    with open(tf, "w") as f:
+        f.write(TECH)
+    for t in args.t or [200, 400, 800]:
+        nf = os.path.join(d, "zigzag%d.txt" % t)
+        with open(nf, "w") as f:
+            f.write(net(t))
+        for b in bins:
+            cmd = [b, tf, nf]
+            if args.callgrind:
+                cmd = ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd
+            start = time.time()
+            p = subprocess.run(cmd, capture_output=True, text=True)
+            wall = time.time() - start
+            line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else "status %d" % p.returncode
+            m = re.search(r"Collected : (\d+)", p.stderr)
+            cost = ("%d instructions" % int(m.group(1))) if m else ("%.2f s" % wall)
+            print("t = %4d  %-40s %-14s %s" % (t, b, line, cost), flush=True)
+
+
+if __name__ == "__main__":
+    main()
