@@ -855,10 +855,42 @@ void FdmSplit::checkPair(uint32 l, uint32 r, __int128 num, int64_t den)
     }
     ev.a_ = l;
     ev.b_ = r;
-    std::push_heap(trapEvents_.access(), trapEvents_.accessEnd(),
-                   [](const TrapEvent& x, const TrapEvent& y) {
-                       return compareHeight(x.num_, x.den_, y.num_, y.den_) > 0;
-                   });
+    std::push_heap(trapEvents_.access(), trapEvents_.accessEnd(), isLater);
+}
+
+bool FdmSplit::isLater(const TrapEvent& x, const TrapEvent& y)
+{
+    return compareHeight(x.num_, x.den_, y.num_, y.den_) > 0;
+}
+
+FdmSplit::TrapEvent FdmSplit::popCrossing()
+{
+    std::pop_heap(trapEvents_.access(), trapEvents_.accessEnd(), isLater);
+    const TrapEvent ev = trapEvents_[trapEvents_.size() - 1];
+    trapEvents_.deduct();
+    return ev;
+}
+
+bool FdmSplit::swapCrossing(const TrapEvent& ev, double y, vuint32& l, vuint32& r)
+{
+    const uint32 a = ev.a_;
+    const uint32 b = ev.b_;
+    const TrapEdge* te = trapEdges_.getData();
+    if (te[a].inStatus_ == 0 || te[b].inStatus_ == 0 || nextEdge(a) != b) {
+        return false;
+    }
+    l = prevEdge(a);
+    r = nextEdge(b);
+    const uint32 na = te[a].node_;
+    const uint32 nb = te[b].node_;
+    trapNodes_.access(na).edge_ = b;
+    trapNodes_.access(nb).edge_ = a;
+    trapEdges_.access(a).node_ = nb;
+    trapEdges_.access(b).node_ = na;
+    markGap(l, y);  // in status order: l, b, a
+    markGap(b, y);
+    markGap(a, y);
+    return true;
 }
 
 bool FdmSplit::collectTrapezoids(const GeoZone& top, const GeoZone* const* under)
@@ -904,9 +936,6 @@ bool FdmSplit::sweepTrapezoids(double& g, double* gu)
     trapGu_[0] = 0.0;
     trapGu_[1] = 0.0;
     trapWhole_ = true;
-    auto later = [](const TrapEvent& x, const TrapEvent& y) {
-        return compareHeight(x.num_, x.den_, y.num_, y.den_) > 0;
-    };
 
     vuint32 is = 0;  // next edge to start, to end, next level edge
     vuint32 ie = 0;
@@ -935,34 +964,21 @@ bool FdmSplit::sweepTrapezoids(double& g, double* gu)
         if (crossing
             && (!vertex || compareHeight(trapEvents_[0].num_, trapEvents_[0].den_, h, 1) < 0)) {
             // a crossing between vertex heights: swap the two neighbours
-            std::pop_heap(trapEvents_.access(), trapEvents_.accessEnd(), later);
-            const TrapEvent ev = trapEvents_[trapEvents_.size() - 1];
-            trapEvents_.deduct();
-            const uint32 a = ev.a_;
-            const uint32 b = ev.b_;
-            if (te[a].inStatus_ == 0 || te[b].inStatus_ == 0 || nextEdge(a) != b) {
+            const TrapEvent ev = popCrossing();
+            cdouble y = static_cast<double>(ev.num_) / static_cast<double>(ev.den_);
+            vuint32 l = MAX32;
+            vuint32 r = MAX32;
+            if (!swapCrossing(ev, y, l, r)) {
                 continue;  // no longer neighbours in that order
             }
-            cdouble y = static_cast<double>(ev.num_) / static_cast<double>(ev.den_);
-            const uint32 l = prevEdge(a);
-            const uint32 r = nextEdge(b);
-            const uint32 na = te[a].node_;
-            const uint32 nb = te[b].node_;
-            trapNodes_.access(na).edge_ = b;
-            trapNodes_.access(nb).edge_ = a;
-            trapEdges_.access(a).node_ = nb;
-            trapEdges_.access(b).node_ = na;
-            markGap(l, y);  // in status order: l, b, a
-            markGap(b, y);
-            markGap(a, y);
             for (vuint32 k = 0; k < trapMarked_.size(); ++k) {
                 deriveCover(trapMarked_[k]);
                 openGap(trapMarked_[k], y);
                 trapEdges_.access(trapMarked_[k]).marked_ = 0;
             }
             trapMarked_.clear();
-            checkPair(l, b, ev.num_, ev.den_);
-            checkPair(a, r, ev.num_, ev.den_);
+            checkPair(l, ev.b_, ev.num_, ev.den_);
+            checkPair(ev.a_, r, ev.num_, ev.den_);
             continue;
         }
 
@@ -984,27 +1000,13 @@ bool FdmSplit::sweepTrapezoids(double& g, double* gu)
         }
         while (trapEvents_.size() > 0
                && compareHeight(trapEvents_[0].num_, trapEvents_[0].den_, h, 1) == 0) {
-            std::pop_heap(trapEvents_.access(), trapEvents_.accessEnd(), later);
-            const TrapEvent ev = trapEvents_[trapEvents_.size() - 1];
-            trapEvents_.deduct();
-            const uint32 a = ev.a_;
-            const uint32 b = ev.b_;
-            if (te[a].inStatus_ == 0 || te[b].inStatus_ == 0 || nextEdge(a) != b) {
-                continue;
+            const TrapEvent ev = popCrossing();
+            vuint32 l = MAX32;
+            vuint32 r = MAX32;
+            if (swapCrossing(ev, y, l, r)) {
+                checkPair(l, ev.b_, h, 1);
+                checkPair(ev.a_, r, h, 1);
             }
-            const uint32 l = prevEdge(a);
-            const uint32 r = nextEdge(b);
-            const uint32 na = te[a].node_;
-            const uint32 nb = te[b].node_;
-            trapNodes_.access(na).edge_ = b;
-            trapNodes_.access(nb).edge_ = a;
-            trapEdges_.access(a).node_ = nb;
-            trapEdges_.access(b).node_ = na;
-            markGap(l, y);
-            markGap(b, y);
-            markGap(a, y);
-            checkPair(l, b, h, 1);
-            checkPair(a, r, h, 1);
         }
         while (is < numEdge && te[starts[is]].ya_ == h) {
             const uint32 e = starts[is++];

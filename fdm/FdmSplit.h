@@ -234,6 +234,15 @@ private:
     void markThrough(uint32 e, int x, int y);
     void deriveCover(uint32 e);
     void checkPair(uint32 l, uint32 r, __int128 num, int64_t den);
+    // Takes the earliest crossing off the heap.
+    TrapEvent popCrossing();
+    // Where the two edges of crossing ev are still neighbours in its order:
+    // swaps them, closes the gaps left of, between and right of them at
+    // height y and lists them for reopening; l and r are then the edges
+    // left and right of the pair. False, nothing done, for a stale crossing.
+    bool swapCrossing(const TrapEvent& ev, double y, vuint32& l, vuint32& r);
+    // The heap order of the crossings: x comes after y.
+    static bool isLater(const TrapEvent& x, const TrapEvent& y);
 
     GeoZone subs_[6];            // results of splitPort, splitSlant, project(Box)
     BsArray<GeoZone> subCells_;  // slabs of the cell being measured

@@ -69,6 +69,26 @@ public:
 private:
     static bool isLeadBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    // Past the digits from p.
+    static cchar* skipDigits(cchar* p)
+    {
+        while (isDigit(*p)) {
+            ++p;
+        }
+        return p;
+    }
+    // Past a point and the digits after it, when p is on a point; their
+    // count is added to digits.
+    static cchar* skipFraction(cchar* p, vuint32& digits)
+    {
+        if (*p != '.') {
+            return p;
+        }
+        cchar* fraction = p + 1;
+        p = skipDigits(fraction);
+        digits += static_cast<uint32_t>(p - fraction);
+        return p;
+    }
 
     // The form of a real word from p, its leading blanks skipped: start is
     // set to its sign or first digit (to its end byte when it is empty).
@@ -113,14 +133,7 @@ cchar* PsrNumber::readInt(cchar* text, long long& value)
     vuint32 digits = static_cast<uint32_t>(p - first);
 
     // the fraction is checked and dropped
-    if (*p == '.') {
-        ++p;
-        cchar* fraction = p;
-        while (isDigit(*p)) {
-            ++p;
-        }
-        digits += static_cast<uint32_t>(p - fraction);
-    }
+    p = skipFraction(p, digits);
     // one digit at least, and nothing after the number inside its word
     if (digits == 0 || !End::isEnd(*p)) {
         return nullptr;
@@ -155,18 +168,9 @@ cchar* PsrNumber::scanReal(cchar* p, cchar*& start)
 
     // digits, a point, digits: one digit at least
     cchar* first = p;
-    while (isDigit(*p)) {
-        ++p;
-    }
+    p = skipDigits(p);
     vuint32 digits = static_cast<uint32_t>(p - first);
-    if (*p == '.') {
-        ++p;
-        cchar* fraction = p;
-        while (isDigit(*p)) {
-            ++p;
-        }
-        digits += static_cast<uint32_t>(p - fraction);
-    }
+    p = skipFraction(p, digits);
     if (digits == 0) {
         return nullptr;
     }
@@ -178,9 +182,7 @@ cchar* PsrNumber::scanReal(cchar* p, cchar*& start)
             ++p;
         }
         cchar* expFirst = p;
-        while (isDigit(*p)) {
-            ++p;
-        }
+        p = skipDigits(p);
         if (p == expFirst) {
             return nullptr;
         }
