@@ -137,25 +137,11 @@ __int128 boxArea2(const int* b)
            * (static_cast<int64_t>(b[3]) - b[2]);
 }
 
-// Whether one polygon of cell fills the cell's bounds.
-bool isFilled(const GeoZone& cell)
-{
-    const int bound[4] = {cell.getX0(), cell.getX1(), cell.getY0(), cell.getY1()};
-    const __int128 boundArea2 = boxArea2(bound);
-    int box[4];
-    __int128 area2;
-    uint32 numPoly = cell.getNumPoly();
-    for (vuint32 g = 0; g < numPoly; ++g) {
-        if (fillsCell(cell, g, bound, boundArea2, box, area2)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether every polygon of zone that has an area fills the zone's bounds,
-// so that its conductor is spread evenly over them (also when it has none).
-bool isUniform(const GeoZone& zone)
+// Whether the polygons of zone fill its bounds: with all false, whether
+// one of them does; with all true, whether every one that has an area
+// does, so that its conductor is spread evenly over the bounds (also when
+// it has none).
+bool fillsBounds(const GeoZone& zone, bool all)
 {
     const int bound[4] = {zone.getX0(), zone.getX1(), zone.getY0(), zone.getY1()};
     const __int128 boundArea2 = boxArea2(bound);
@@ -163,11 +149,15 @@ bool isUniform(const GeoZone& zone)
     __int128 area2;
     uint32 numPoly = zone.getNumPoly();
     for (vuint32 g = 0; g < numPoly; ++g) {
-        if (!fillsCell(zone, g, bound, boundArea2, box, area2) && area2 != 0) {
+        cbool fills = fillsCell(zone, g, bound, boundArea2, box, area2);
+        if (fills && !all) {
+            return true;
+        }
+        if (!fills && all && area2 != 0) {
             return false;
         }
     }
-    return true;
+    return all;
 }
 
 }  // namespace
@@ -216,7 +206,7 @@ void FdmVia::measureZone(const FdmZoneInfo& via)
             double gv;
             double gm[2];
             bool over = false;  // gv and gm hold the exact measure
-            bool whole = isFilled(*metal[0]) && isFilled(*metal[1]);
+            bool whole = fillsBounds(*metal[0], false) && fillsBounds(*metal[1], false);
             if (!whole) {
                 whole = spliter_.calcOverBoth(viaCell, metal, gv, gm);
                 over = true;
@@ -305,7 +295,7 @@ double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell, 
         const GeoZone& boxed = spliter_.projectBox(box, metalCell);
         double gm = spliter_.calcUnitCond(boxed);
         if (area2 != area2Box) {
-            exact = exact && isUniform(boxed);
+            exact = exact && fillsBounds(boxed, true);
             gm = gm * static_cast<double>(area2) / static_cast<double>(area2Box);
         }
         sum += gm;
