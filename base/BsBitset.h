@@ -21,6 +21,7 @@ public:
     uint32 getSize() const { return size_; }
     cbool test(uint32 i) const { return (data_[i / N] & mask(i)) != 0; }
     void set(uint32 i) { data_[i / N] |= mask(i); }
+    void reset(uint32 i) { data_[i / N] &= ~mask(i); }
     void resetAll()
     {
         for (vuint32 w = 0; w < space_; ++w) {

@@ -19,14 +19,17 @@ FdmBcm::FdmBcm(const FdmInfo& info)
     : clotMap_(nullptr), rowCounts_(nullptr), localMap_(nullptr), blocks_(nullptr),
       edgeAdjs_(), viaClot_(0), portClot_(0), nx_(info.getNx()),
       nn_(info.getNn()), numClot_(0), nxy_(info.getNxy()), maxGroup_(0),
-      order_(nullptr), numZone_(info.getNumZone()), viaSized_(false)
+      order_(nullptr), numZone_(info.getNumZone()), viaSized_(false), maxSeam_(0),
+      zoneGroup_(0), zoneSeam_(false), mapSeam_(false)
 {
     assert(nx_ >= 2 && "an edge clot needs at least one node: 2 <= nx");
 
-    // number the edge and corner clots, then the via and port clots
+    // number the edge and corner clots, then the via, seam and port clots
     nbrClots_.init(info);
     viaClot_ = nbrClots_.getNumClot();
-    portClot_ = viaClot_ + info.getNumViaZone();
+    seamClot_ = viaClot_ + info.getNumViaZone();
+    initSeams(info);
+    portClot_ = seamFirst_[numZone_];
 
     // every clot with its zeroed self block, in ascending number
     matrix_.init(portClot_ + 2);
@@ -38,6 +41,16 @@ FdmBcm::FdmBcm(const FdmInfo& info)
         matrix_.initClot(i, 1);
     }
     // the via clots are sized by the first setMap, from the via links
+    vuint32 size[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
+    for (vuint32 z = 0; z < numZone_; ++z) {
+        if (seamRates_[z] == 0) {
+            continue;
+        }
+        uint32 n = layoutSeams(seamRates_[z], size, MAX32);
+        for (vuint32 s = 0; s < n; ++s) {
+            matrix_.initClot(seamFirst_[z] + s, size[s]);
+        }
+    }
     matrix_.initClot(portClot_, 1);
     matrix_.initClot(portClot_ + 1, 1);
 
@@ -66,13 +79,141 @@ FdmBcm::FdmBcm(const FdmInfo& info)
     }
     delete[] groups;
 
-    uint32 r = 10 + maxGroup_;
+    uint32 r = 10 + maxGroup_ + maxSeam_;
     assert(r < MAX16 && "local clot indices are 16-bit");
     clotMap_ = new vuint32[r]();
     rowCounts_ = new vuint32[r]();
     blocks_ = new double*[r * r]();
     localMap_ = new vpair16[nn_ + 2 + maxGroup_ * nxy_]();
+    seam_.setSize(nn_);
+    seam_.init(0);
     initBasic();
+}
+
+void FdmBcm::initSeams(const FdmInfo& info)
+{
+    // the rates at which via layers meet each metal zone; a rate above nx
+    // puts every interior node on a seam, as nx does
+    seamRates_.setSize(numZone_ > 0 ? numZone_ : 1);
+    seamRates_.init(0);
+    for (vuint32 v = 0; v < info.getNumViaZone(); ++v) {
+        const FdmZoneInfo& via = info.getViaZone(v);
+        if (via.layer_ >= info.numViaLayer_) {
+            continue; // a model of clots only, without via layers
+        }
+        const FdmViaLayer& layer = info.getViaLayer(via.layer_);
+        for (vuint32 d = 0; d < 2; ++d) {
+            uint32 r = layer.rate_[d] < nx_ ? layer.rate_[d] : nx_;
+            if (via.nbr_[d] < numZone_ && r > 1) {
+                seamRates_[via.nbr_[d]] |= uint64_t(1) << r;
+            }
+        }
+    }
+
+    // the seam clots of every zone, zone by zone
+    seamFirst_.setSize(numZone_ + 1);
+    vuint32 size[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
+    vuint32 n = seamClot_;
+    for (vuint32 z = 0; z < numZone_; ++z) {
+        seamFirst_[z] = n;
+        if (seamRates_[z] != 0) {
+            uint32 k = layoutSeams(seamRates_[z], size, MAX32);
+            n += k;
+            maxSeam_ = k > maxSeam_ ? k : maxSeam_;
+        }
+    }
+    seamFirst_[numZone_] = n;
+}
+
+uint32 FdmBcm::seamLines(uint64_t rates, unsigned char* line, unsigned char* tile) const
+{
+    // tile t of rate r covers the metal cells from t * nx / r on (its via
+    // zone's offset, truncated) and its cells reach the node column
+    // (t - 1) * nx / r + (nx - 1) / r + 1 of the tile before: the columns
+    // from the one to the other carry nodes of both tiles
+    uint32 nx = nx_;
+    unsigned char start[BS_ZONE_NX + 1];
+    for (vuint32 c = 0; c <= nx; ++c) {
+        line[c] = 0;
+        start[c] = 0;
+    }
+    for (vuint32 r = 2; r <= nx; ++r) {
+        if ((rates >> r & 1) == 0) {
+            continue;
+        }
+        for (vuint32 t = 1; t < r; ++t) {
+            uint32 a = t * nx / r;
+            uint32 b = (t - 1) * nx / r + (nx - 1) / r + 1;
+            start[a] = 1;
+            for (vuint32 c = a; c <= b && c < nx; ++c) {
+                line[c] = 1;
+            }
+        }
+    }
+
+    // seam clot columns: a new one at every tile start, at most
+    // MAX_SEAM_SIDE of them, neighbouring tiles taken together beyond that
+    vuint32 numTile = 1;
+    for (vuint32 c = 1; c < nx; ++c) {
+        numTile += start[c];
+    }
+    vuint32 t = 0;
+    for (vuint32 c = 0; c <= nx; ++c) {
+        t += start[c];
+        tile[c] = static_cast<unsigned char>(
+            numTile > MAX_SEAM_SIDE ? t * MAX_SEAM_SIDE / numTile : t);
+    }
+    return numTile > MAX_SEAM_SIDE ? MAX_SEAM_SIDE : numTile;
+}
+
+uint32 FdmBcm::layoutSeams(uint64_t rates, vuint32* size, uint32 firstLocal)
+{
+    unsigned char line[BS_ZONE_NX + 1];
+    unsigned char tile[BS_ZONE_NX + 1];
+    uint32 side = seamLines(rates, line, tile);
+    uint32 nx = nx_;
+    uint32 w = nx + 1;
+
+    // nodes per tile
+    vuint32 count[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
+    for (vuint32 i = 0; i < side * side; ++i) {
+        count[i] = 0;
+    }
+    for (vuint32 iy = 1; iy < nx; ++iy) {
+        for (vuint32 ix = 1; ix < nx; ++ix) {
+            if (line[ix] != 0 || line[iy] != 0) {
+                ++count[tile[ix] + side * tile[iy]];
+            }
+        }
+    }
+
+    // a clot for every tile with seam nodes, in tile order
+    vuint32 clot[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
+    vuint32 n = 0;
+    for (vuint32 i = 0; i < side * side; ++i) {
+        clot[i] = n;
+        if (count[i] > 0) {
+            size[n++] = count[i];
+        }
+        count[i] = 0; // from here: the next node of the tile
+    }
+    if (firstLocal == MAX32) {
+        return n;
+    }
+
+    // every seam node onto its clot, in ascending node id
+    for (vuint32 iy = 1; iy < nx; ++iy) {
+        for (vuint32 ix = 1; ix < nx; ++ix) {
+            if (line[ix] == 0 && line[iy] == 0) {
+                continue;
+            }
+            uint32 i = tile[ix] + side * tile[iy];
+            localMap_[iy * w + ix] = vpair16(static_cast<uint16_t>(firstLocal + clot[i]),
+                                             static_cast<uint16_t>(count[i]++));
+            seam_[iy * w + ix] = 1;
+        }
+    }
+    return n;
 }
 
 FdmBcm::~FdmBcm()
@@ -117,7 +258,7 @@ void FdmBcm::initBasic()
 void FdmBcm::sizeVias(const FdmVia* vias)
 {
     // the cells of every via zone that carry a link toward either metal
-    uint32 numVia = portClot_ - viaClot_;
+    uint32 numVia = seamClot_ - viaClot_;
     viaNode_.setSize(numVia * nxy_ > 0 ? numVia * nxy_ : 1);
     viaNode_.init(MAX16);
     if (vias != nullptr) {
@@ -156,7 +297,31 @@ uint32 FdmBcm::setMap(const FdmVia& vias, uint32 zoneId)
     uint32 g0 = vias.getGroupId(zoneId);
     uint32 g1 = vias.getGroupId(zoneId + 1);
     assert(g1 - g0 <= maxGroup_ && "via groups of a zone exceed the tables");
-    numClot_ = 10 + (g1 - g0);
+    uint32 numSeam = seamFirst_[zoneId + 1] - seamFirst_[zoneId];
+    zoneGroup_ = g1 - g0;
+    numClot_ = 10 + zoneGroup_ + numSeam;
+
+    // seam nodes: the seam clots follow the via clots; a zone without
+    // seams maps no interior node
+    if (mapSeam_) {
+        uint32 nx = nx_;
+        for (vuint32 iy = 1; iy < nx; ++iy) {
+            for (vuint32 ix = 1; ix < nx; ++ix) {
+                localMap_[iy * (nx + 1) + ix].first = MAX16;
+                seam_[iy * (nx + 1) + ix] = 0;
+            }
+        }
+        mapSeam_ = false;
+    }
+    zoneSeam_ = numSeam > 0;
+    if (zoneSeam_) {
+        vuint32 size[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
+        layoutSeams(seamRates_[zoneId], size, 10 + zoneGroup_);
+        for (vuint32 s = 0; s < numSeam; ++s) {
+            clotMap_[10 + zoneGroup_ + s] = seamFirst_[zoneId] + s;
+        }
+        mapSeam_ = true;
+    }
 
     const uint32* zoneClot = nbrClots_.getZoneClot(zoneId);
     for (vuint32 i = 0; i < 8; ++i) {
@@ -272,7 +437,7 @@ void FdmBcm::prefaultVia()
     // a via clot whose rows this zone writes in good part has its large
     // blocks faulted in whole: fewer, larger faults than one per page
     uint32 numClot = numClot_;
-    for (vuint32 a = 10; a < numClot; ++a) {
+    for (vuint32 a = 10; a < 10 + zoneGroup_; ++a) {
         if (rowCounts_[a] * VIA_DENSE < matrix_.getClotSize(clotMap_[a])) {
             continue;
         }
@@ -309,13 +474,20 @@ void FdmBcm::reduct()
         matrix_.compact(i);
     }
 
-    // the via clots, then the edge clots, each with its corners
-    for (vuint32 i = viaClot_; i < portClot_; ++i) {
+    // the via clots, then the edge clots, each with its corners; the seams
+    // of a zone go just before its lowest-numbered edge clot
+    for (vuint32 i = viaClot_; i < seamClot_; ++i) {
         eliminateClot(i);
     }
     setMaxAdjEdge();
     uint32 numEdge = nbrClots_.getNumEdge();
+    BsArray<vuint32> seamAt; // per edge clot + 1: its zones in seamZone
+    BsArray<vuint32> seamZone;
+    scheduleSeams(seamAt, seamZone);
     for (vuint32 j = 0; j < numEdge; ++j) {
+        for (vuint32 i = seamAt[j]; i < seamAt[j + 1]; ++i) {
+            eliminateSeams(seamZone[i]);
+        }
         if (matrix_.getNumNbr(j) == 0) {
             continue; // passed over together with its corners
         }
@@ -333,6 +505,53 @@ void FdmBcm::reduct()
     for (vuint32 i = numEdge; i < viaClot_; ++i) {
         if (matrix_.getClotSize(i) > 0 && matrix_.getNumNbr(i) > 0) {
             eliminateClot(i);
+        }
+    }
+}
+
+void FdmBcm::scheduleSeams(BsArray<vuint32>& seamAt, BsArray<vuint32>& seamZone) const
+{
+    // counting sort of the zones with seams by their lowest edge clot
+    uint32 numEdge = nbrClots_.getNumEdge();
+    seamAt.setSize(numEdge + 1);
+    seamAt.init(0);
+    seamZone.setSize(numZone_ > 0 ? numZone_ : 1);
+    if (seamClot_ == portClot_) {
+        return;
+    }
+    BsArray<vuint32> low;
+    low.setSize(numZone_);
+    for (vuint32 z = 0; z < numZone_; ++z) {
+        low[z] = MAX32;
+        if (seamFirst_[z + 1] == seamFirst_[z]) {
+            continue;
+        }
+        const uint32* edge = nbrClots_.getZoneClot(z);
+        for (vuint32 d = 0; d < 4; ++d) {
+            low[z] = edge[d] < low[z] ? edge[d] : low[z];
+        }
+        ++seamAt[low[z] + 1];
+    }
+    for (vuint32 j = 0; j < numEdge; ++j) {
+        seamAt[j + 1] += seamAt[j];
+    }
+    BsArray<vuint32> next;
+    next.setSize(numEdge);
+    for (vuint32 j = 0; j < numEdge; ++j) {
+        next[j] = seamAt[j];
+    }
+    for (vuint32 z = 0; z < numZone_; ++z) {
+        if (low[z] != MAX32) {
+            seamZone[next[low[z]]++] = z;
+        }
+    }
+}
+
+void FdmBcm::eliminateSeams(uint32 z)
+{
+    for (vuint32 c = seamFirst_[z]; c < seamFirst_[z + 1]; ++c) {
+        if (matrix_.getClotSize(c) > 0 && matrix_.getNumNbr(c) > 0) {
+            eliminateClot(c);
         }
     }
 }

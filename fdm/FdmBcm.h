@@ -18,16 +18,38 @@
 // that writes at least 1 / VIA_DENSE of a via clot's rows has that clot's
 // blocks faulted in whole instead of page by page.
 //
+// Seams. A metal zone whose pitch is r > 1 times the pitch of a via layer
+// it joins lies over r x r via zones (tiles), and every via node of each of
+// them lands on the zone's grid. Condensing the whole interior would couple
+// every via node of the zone to every other: one dense block per pair of
+// via clots, r^4 of them, and the elimination of each via clot would run
+// over all the others. Instead the interior grid lines along the tile
+// borders (the seams: the node columns and rows that the cells of two
+// neighbouring tiles share) stay in the zone's condensed matrix, and only
+// the interior of each tile is eliminated there. A via clot then couples
+// to the seam nodes around its own tile, as it couples to the edges of a
+// zone at one pitch; the seam nodes are cut into one seam clot per tile
+// (its lower and left border lines, at most 8 x 8 clots per zone, tiles
+// taken together beyond that), numbered zone by zone after the via clots.
+// A zone's seam clots are eliminated within the edge sweep, just before
+// the zone's lowest-numbered edge clot: the coarse zone is then taken
+// apart as its place in the sweep comes, like the finer zones it stands
+// over. A zone that joins no via layer of a finer pitch has no seam and
+// keeps the order and the values it had without them.
+//
 // Local clots of one metal zone: 0..3 its edge clots (-x, +x, -y, +y),
 // 4..7 its corner clots ((0,0), (nx,0), (0,nx), (nx,nx)), 8 and 9 the two
-// port clots, 10 + k the via clot of the zone's via group k.
+// port clots, 10 + k the via clot of the zone's via group k, 10 + G + s
+// its seam clot s (G the zone's via groups).
 //
 // Workspace, allocated once for the largest zone the model holds, with
-// G = max(2 * maxRate^2, the most via groups any metal zone has) and
-// R = 10 + G: R clot numbers, R row counts, R * R block pointers and
-// nn + 2 + G * nxy node map entries. reduct() takes, for the time of the
-// call, one offset per clot and one mark and one queue entry per node of
-// the net.
+// G = max(2 * maxRate^2, the most via groups any metal zone has), S the
+// most seam clots of any zone (at most 64) and R = 10 + G + S: R clot
+// numbers, R row counts, R * R block pointers, nn + 2 + G * nxy node map
+// entries and nn seam marks; one rate mask and one seam clot offset per
+// metal zone. reduct() takes, for the time of the call, one offset per
+// clot, one mark and one queue entry per node of the net, and one entry
+// per edge clot and per zone with seams.
 #ifndef FDM_FDMBCM_H
 #define FDM_FDMBCM_H
 
@@ -70,7 +92,13 @@ public:
     // coupled.
     const double getPortCoeff() const;
 
+    // For the zone of the last setMap(): nn marks, non-zero for the
+    // interior grid nodes on a seam, which the zone's condensation keeps;
+    // null when the zone has no seam.
+    const unsigned char* getSeams() const { return zoneSeam_ ? seam_.start() : nullptr; }
+
     uint32 getViaClot() const { return viaClot_; }
+    uint32 getSeamClot() const { return seamClot_; }
     uint32 getPortClot() const { return portClot_; }
     const MatBlock& getMatrix() const { return matrix_; }
 
@@ -110,6 +138,24 @@ private:
     void sizeVias(const FdmVia* vias);
     // Eliminates one clot of the reduction (and records it in order_).
     void eliminateClot(uint32 clot);
+    // The rates r > 1 of the via layers that meet each metal zone at a
+    // finer pitch (seamRates_), and the seam clots of every zone, sized.
+    void initSeams(const FdmInfo& info);
+    // The seam layout of one zone of the given rates: line[c] = 1 for the
+    // node columns (and rows) 1..nx-1 on a seam, tile[c] the seam clot
+    // column (row) of node column c; returns the seam clots per side.
+    uint32 seamLines(uint64_t rates, unsigned char* line, unsigned char* tile) const;
+    // The seam clots of one zone of the given rates: returns their number
+    // and their node counts in size (MAX_SEAM_SIDE^2 entries of room), the
+    // clots in tile order, the nodes of each in ascending node id. Unless
+    // firstLocal is MAX32, also maps every seam node onto local clot
+    // firstLocal + its clot and marks it in seam_.
+    uint32 layoutSeams(uint64_t rates, vuint32* size, uint32 firstLocal);
+    // The zones with seams sorted by their lowest-numbered edge clot: those
+    // of edge clot j are seamZone[seamAt[j]..seamAt[j+1]).
+    void scheduleSeams(BsArray<vuint32>& seamAt, BsArray<vuint32>& seamZone) const;
+    // Eliminates the seam clots of zone z that still have neighbours.
+    void eliminateSeams(uint32 z);
 
     static const uint32_t VIA_DENSE = 8;
 
@@ -121,6 +167,7 @@ private:
     MatBlock matrix_;       // the global block matrix and its arena
     BsArray<vuint32> edgeAdjs_; // 2 per edge clot: corners eliminated after it
     vuint32 viaClot_;       // first via clot
+    vuint32 seamClot_;      // first seam clot
     vuint32 portClot_;      // first port clot
     vuint32 nx_;            // cells per zone side
     vuint32 nn_;            // grid nodes per zone
@@ -132,6 +179,18 @@ private:
     BsArray<vuint16> viaNode_; // nxy per via zone: the via clot's node of
                                // every cell, MAX16 for a cell without a link
     bool viaSized_;         // the via clots have their sizes
+    BsArray<uint64_t> seamRates_; // per metal zone: bit r for each rate
+                                  // r > 1 (at most nx) of a via layer on it
+    BsArray<vuint32> seamFirst_;  // per metal zone + 1: its first seam clot;
+                                  // zone z owns seamFirst_[z..z+1)
+    BsArray<unsigned char> seam_; // nn marks of the current zone's seams
+    vuint32 maxSeam_;       // most seam clots of one zone
+    vuint32 zoneGroup_;     // via groups of the current zone
+    bool zoneSeam_;         // the current zone has seams
+    bool mapSeam_;          // localMap_ holds seam rows of an earlier zone
+
+    // A zone's seams are cut into at most MAX_SEAM_SIDE^2 clots.
+    static const uint32_t MAX_SEAM_SIDE = 8;
 };
 
 #endif

@@ -222,6 +222,17 @@ void FdmCoeff::transBcm(uint32 zoneId)
 
 void FdmCoeff::reduce()
 {
+    // the nodes on the seams of a zone over finer via grids stay for the
+    // block matrix: taken out of the vital set, they are passed over here
+    const unsigned char* seam = bcm_.getSeams();
+    if (seam != nullptr) {
+        for (vuint32 id = 0; id < nn_; ++id) {
+            if (seam[id] != 0) {
+                vital_.reset(id);
+            }
+        }
+    }
+
     if (nx_ != BS_ZONE_NX) {
         reduceSeq();
         return;

@@ -528,13 +528,20 @@ TEST_F(FdmBcmTest, ViaGroupsOfAZoneBecomeItsLocalViaClots)
     vias.fill();
     FdmBcm bcm(info);
     uint32 viaClot = bcm.getViaClot();
-    EXPECT_EQ(bcm.getPortClot(), viaClot + 6);
+    // zones 0 and 1 lie at twice the via pitch: each keeps its one interior
+    // node, the crossing of its seams, as one seam clot after the via clots
+    EXPECT_EQ(bcm.getSeamClot(), viaClot + 6);
+    EXPECT_EQ(bcm.getPortClot(), viaClot + 8);
     EXPECT_EQ(maxGroup(bcm), 8u);
 
     EXPECT_EQ(bcm.setMap(vias, 0), 9u + 2 + 2 * 4);
-    EXPECT_EQ(numClot(bcm), 12u);
+    EXPECT_EQ(numClot(bcm), 13u);
     EXPECT_EQ(clotMap(bcm)[10], viaClot + 3);
     EXPECT_EQ(clotMap(bcm)[11], viaClot + 5);
+    EXPECT_EQ(clotMap(bcm)[12], bcm.getSeamClot());
+    EXPECT_EQ(localMap(bcm)[4], vpair16(12, 0));
+    ASSERT_NE(bcm.getSeams(), nullptr);
+    EXPECT_EQ(bcm.getSeams()[4], 1);
     // no cut is drawn, so no cell carries a link: every via clot is one
     // node, which compaction unlinks, and every via node maps onto it
     for (vuint32 j = 0; j < 4; ++j) {
@@ -544,11 +551,17 @@ TEST_F(FdmBcmTest, ViaGroupsOfAZoneBecomeItsLocalViaClots)
     for (vuint32 v = 0; v < 6; ++v) EXPECT_EQ(bcm.getMatrix().getClotSize(viaClot + v), 1u);
 
     EXPECT_EQ(bcm.setMap(vias, 1), 9u + 2 + 4 * 4);
-    EXPECT_EQ(numClot(bcm), 14u);
+    EXPECT_EQ(numClot(bcm), 15u);
     const uint32_t expect[4] = {0, 1, 2, 4};
     for (vuint32 k = 0; k < 4; ++k) EXPECT_EQ(clotMap(bcm)[10 + k], viaClot + expect[k]);
+    EXPECT_EQ(clotMap(bcm)[14], bcm.getSeamClot() + 1);
+    EXPECT_EQ(localMap(bcm)[4], vpair16(14, 0));
 
+    // an M2 zone at the via pitch has no seam: its interior is not mapped
     EXPECT_EQ(bcm.setMap(vias, 7), 9u + 2 + 4);
+    EXPECT_EQ(numClot(bcm), 11u);
+    EXPECT_EQ(bcm.getSeams(), nullptr);
+    EXPECT_EQ(localMap(bcm)[4].first, MAX16);
     EXPECT_EQ(clotMap(bcm)[10], viaClot + 5);
     const uint32* zoneClot = clotMap(bcm);
     EXPECT_EQ(zoneClot[8], bcm.getPortClot());

@@ -18,7 +18,8 @@
 // zones in the sweep order that follows the conductor (FdmZoneOrder); the
 // via field at 8 cells lists the zones of its two metals together, row by
 // row across both; the other nets keep their zones row by row, layer by
-// layer.
+// layer. The via nets join M1 to an M2 of twice its pitch, so their M2
+// zones keep the seams between the via zones under them (FdmBcm).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -108,18 +109,18 @@ TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
         {"wire of 24 zones", TECH_ONE, wire(24), false, 32, 25.0, "0x1.0d498e58f761ap-1"},
         {"plate of 6 by 6 zones", TECH_ONE, plate(6), false, 32, 25.0, "0x1.d46454412a2bcp+1"},
         {"plate at 16 cells", TECH_ONE, plate(2), false, 16, 25.0, "0x1.8adc02d9d6044p+2"},
-        {"via field 8 by 8", TECH_VIA_FIELD, viaField(8), false, 32, 25.0, "0x1.017a6d7f44ea2p-1"},
-        {"via field 8 by 8 at 8 cells", TECH_VIA_FIELD, viaField(8), false, 8, 25.0, "0x1.017a6d7f43db6p-1"},
-        {"via plate 2 by 2", TECH_VIA_FIELD, viaPlate(2), false, 32, 25.0, "0x1.2c6bea96c6827p+4"},
+        {"via field 8 by 8", TECH_VIA_FIELD, viaField(8), false, 32, 25.0, "0x1.017a6d7f4545fp-1"},
+        {"via field 8 by 8 at 8 cells", TECH_VIA_FIELD, viaField(8), false, 8, 25.0, "0x1.017a6d7f44a2bp-1"},
+        {"via plate 2 by 2", TECH_VIA_FIELD, viaPlate(2), false, 32, 25.0, "0x1.2c6bea96c683fp+4"},
         // coarsened to pitch 100, its vias at 400 j + 50 straddle grid lines:
         // each via cell links to the metal under its half of the via
-        {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.f3d78e9a3e379p-2"},
+        {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.f3d78e9a3f48ep-2"},
         {"plate coarsened", TECH_ONE, plate(10), false, 32, 25.0, "0x1.8c15c22aa1424p+1"},
-        {"bend at 85 degrees", TECH_TABLE, NET_BEND, false, 32, 85.0, "0x1.04780fbaf8c4ep-2"},
-        {"bend at 4 cells", TECH_TABLE, NET_BEND, false, 4, 25.0, "0x1.3466ffb79a4fap-2"},
+        {"bend at 85 degrees", TECH_TABLE, NET_BEND, false, 32, 85.0, "0x1.04780fbaf8c66p-2"},
+        {"bend at 4 cells", TECH_TABLE, NET_BEND, false, 4, 25.0, "0x1.3466ffb79a456p-2"},
         {"example wire", "examples/tech.txt", "examples/wire.txt", true, 32, 25.0, "0x1.fffffep-1"},
         {"example ell", "examples/tech.txt", "examples/ell.txt", true, 32, 25.0, "0x1.15a2a31c02f32p-1"},
-        {"example via", "examples/tech.txt", "examples/via.txt", true, 32, 25.0, "0x1.5e78d9b50f4f7p-3"},
+        {"example via", "examples/tech.txt", "examples/via.txt", true, 32, 25.0, "0x1.5e78d9b50f4e8p-3"},
     };
     for (const Net& n : nets) {
         TarvexDir dir;
