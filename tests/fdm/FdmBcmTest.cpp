@@ -568,6 +568,247 @@ TEST_F(FdmBcmTest, ViaGroupsOfAZoneBecomeItsLocalViaClots)
     EXPECT_EQ(zoneClot[9], bcm.getPortClot() + 1);
 }
 
+namespace {
+
+// A metal zone of pitch 20 (zone 0, layer M1) over a 2 by 2 block of M2
+// zones of pitch 10 (zones 1 to 4: lower left, lower right, upper left,
+// upper right), joined by four via zones of pitch 10 (rate 2 toward M1),
+// nx = 4. No polygon is drawn: FdmVia makes every group, without links.
+struct CoarseOverFine {
+    GeoZone geo[9];
+    FdmInfo info;
+
+    CoarseOverFine()
+    {
+        const int whole[4] = {0, 80, 0, 80};
+        geo[0].setBound(whole);
+        for (vuint32 q = 0; q < 4; ++q) {
+            const int b[4] = {40 * int(q % 2), 40 * int(q % 2) + 40, 40 * int(q / 2),
+                              40 * int(q / 2) + 40};
+            geo[1 + q].setBound(b); // M2 zone 1 + q
+            geo[5 + q].setBound(b); // via zone q
+        }
+        info.layers_ = new FdmLayer[2];
+        info.layers_[0] = {20, 1.0, 1.0};
+        info.layers_[1] = {10, 1.0, 1.0};
+        info.viaLayers_ = new FdmViaLayer[1];
+        info.viaLayers_[0].dx_ = 10;
+        info.viaLayers_[0].umZ_ = 1.0;
+        info.viaLayers_[0].zRes_ = 1.0;
+        info.viaLayers_[0].rate_[0] = 2;
+        info.viaLayers_[0].rate_[1] = 1;
+        info.viaLayers_[0].rate2_[0] = 4;
+        info.viaLayers_[0].rate2_[1] = 1;
+        info.zones_ = new FdmZoneInfo[9];
+        const uint32_t nbrs[5][4] = {
+            {M, M, M, M}, {M, 2, M, 3}, {1, M, M, 4}, {M, 4, 1, M}, {3, M, 2, M}};
+        for (vuint32 z = 0; z < 9; ++z) {
+            info.zones_[z].geo_ = &geo[z];
+            info.zones_[z].layer_ = (z >= 1 && z <= 4) ? 1 : 0;
+            for (vuint32 d = 0; d < 4; ++d) {
+                info.zones_[z].nbr_[d] = z < 5 ? nbrs[z][d] : M;
+            }
+        }
+        for (vuint32 q = 0; q < 4; ++q) {
+            info.zones_[5 + q].nbr_[0] = 0;
+            info.zones_[5 + q].nbr_[1] = 1 + q;
+        }
+        info.viaZones_ = info.zones_ + 5;
+        info.numZone_ = 5;
+        info.numViaZone_ = 4;
+        info.numLayer_ = 2;
+        info.numViaLayer_ = 1;
+        info.nx_ = 4;
+        info.nxy_ = 16;
+        info.nn_ = 25;
+        info.calcMaxRate();
+    }
+};
+
+} // namespace
+
+TEST_F(FdmBcmTest, CoarseZoneKeepsTheSeamsBetweenItsViaZones)
+{
+    CoarseOverFine m;
+    vuint32 bad = 0;
+    ASSERT_EQ(m.info.checkViaZones(bad), FdmInfo::VIA_OK);
+    FdmSplit spliter;
+    FdmVia vias(m.info, spliter);
+    vias.fill();
+    FdmBcm bcm(m.info);
+
+    // the node column and row 2 of the M1 zone carry nodes of two via
+    // zones: nodes 7 (tile (1,0)), 11 (tile (0,1)) and 12, 13, 17 (tile
+    // (1,1)) are three seam clots after the four via clots
+    uint32 seam = bcm.getSeamClot();
+    EXPECT_EQ(seam, bcm.getViaClot() + 4);
+    EXPECT_EQ(bcm.getPortClot(), seam + 3);
+    EXPECT_EQ(bcm.getMatrix().getClotSize(seam), 1u);
+    EXPECT_EQ(bcm.getMatrix().getClotSize(seam + 1), 1u);
+    EXPECT_EQ(bcm.getMatrix().getClotSize(seam + 2), 3u);
+
+    EXPECT_EQ(bcm.setMap(vias, 0), 25u + 2 + 4 * 16);
+    EXPECT_EQ(numClot(bcm), 10u + 4 + 3);
+    const unsigned char* seams = bcm.getSeams();
+    ASSERT_NE(seams, nullptr);
+    const std::vector<std::pair<uint32_t, vpair16>> expect = {
+        {7, vpair16(14, 0)}, {11, vpair16(15, 0)}, {12, vpair16(16, 0)},
+        {13, vpair16(16, 1)}, {17, vpair16(16, 2)}};
+    for (const auto& e : expect) {
+        EXPECT_EQ(localMap(bcm)[e.first], e.second) << e.first;
+        EXPECT_EQ(seams[e.first], 1) << e.first;
+    }
+    for (uint32_t id : {6u, 8u, 16u, 18u}) {
+        EXPECT_EQ(seams[id], 0) << id;
+        EXPECT_EQ(localMap(bcm)[id].first, MAX16) << id;
+    }
+    for (vuint32 s = 0; s < 3; ++s) EXPECT_EQ(clotMap(bcm)[14 + s], seam + s);
+
+    // the fine zones have no seam, and their interior is unmapped again
+    EXPECT_EQ(bcm.setMap(vias, 1), 25u + 2 + 16);
+    EXPECT_EQ(bcm.getSeams(), nullptr);
+    EXPECT_EQ(localMap(bcm)[12].first, MAX16);
+}
+
+TEST_F(FdmBcmTest, SeamClotsGoBeforeTheirZonesLowestEdgeAndMatchADenseReduction)
+{
+    // every via group holds its first via node (no link was drawn, so each
+    // via clot is that one node); the coarse zone joins each of them to a
+    // seam node and its seams to its sides, each fine zone joins its via
+    // node to a side node; port 0 sits on the coarse zone, port 1 on the
+    // last fine zone
+    CoarseOverFine m;
+    FdmSplit spliter;
+    FdmVia vias(m.info, spliter);
+    vias.fill();
+    FdmBcm bcm(m.info);
+    uint32 nn = m.info.getNn();
+    uint32 nxy = m.info.getNxy();
+
+    Values values;
+    MatSparse sparse;
+    DenseNet* dense = nullptr;
+    for (vuint32 z = 0; z < 5; ++z) {
+        uint32 n = bcm.setMap(vias, z);
+        if (dense == nullptr) {
+            std::vector<uint32_t> sizes;
+            for (vuint32 i = 0; i < bcm.getPortClot() + 2; ++i) {
+                sizes.push_back(bcm.getMatrix().getClotSize(i));
+            }
+            dense = new DenseNet(sizes);
+        }
+        sparse.init(n);
+        std::vector<Link> links;
+        std::vector<uint32_t> r = ring(4);
+        for (size_t k = 0; k < r.size(); ++k) {
+            links.push_back({r[k], r[(k + 1) % r.size()], values.next()});
+        }
+        if (z == 0) {
+            const uint32_t seamOf[4] = {12, 7, 11, 13};
+            for (vuint32 k = 0; k < 4; ++k) {
+                links.push_back({nn + 2 + k * nxy, seamOf[k], values.next()});
+            }
+            links.push_back({7, 2, values.next()});   // toward the -y side
+            links.push_back({11, 10, values.next()});  // toward the -x side
+            links.push_back({12, 13, values.next()});
+            links.push_back({13, 14, values.next()});  // toward the +x side
+            links.push_back({17, 22, values.next()});  // toward the +y side
+            links.push_back({12, 17, values.next()});
+            links.push_back({0, nn, values.next()});
+        } else {
+            const uint32_t side[4] = {1, 2, 3, 5};
+            links.push_back({nn + 2, side[z - 1], values.next()});
+            if (z == 4) links.push_back({nn - 1, nn + 1, values.next()});
+        }
+        for (const Link& l : links) {
+            sparse.newMutual(l.a, l.b, l.v);
+            sparse.newMutual(l.b, l.a, l.v);
+            pair16 ma = localMap(bcm)[l.a];
+            pair16 mb = localMap(bcm)[l.b];
+            dense->add(clotMap(bcm)[ma.first], ma.second, clotMap(bcm)[mb.first], mb.second,
+                       l.v);
+            dense->add(clotMap(bcm)[mb.first], mb.second, clotMap(bcm)[ma.first], ma.second,
+                       l.v);
+        }
+        bcm.import(sparse);
+    }
+
+    BsVector<vuint32> order(64);
+    traceOrder(bcm, &order);
+    bcm.reduct();
+    std::vector<uint32_t> got(order.getData(), order.getEnd());
+    uint32 via = bcm.getViaClot();
+    uint32 seam = bcm.getSeamClot();
+    ASSERT_GE(got.size(), 8u);
+    EXPECT_EQ(std::vector<uint32_t>(got.begin(), got.begin() + 8),
+              (std::vector<uint32_t>{via, via + 1, via + 2, via + 3, seam, seam + 1, seam + 2, 0}));
+
+    uint32 p = bcm.getPortClot();
+    double expectCond = dense->portCond(p, p + 1);
+    delete dense;
+    EXPECT_GT(expectCond, 0.0);
+    EXPECT_NEAR(bcm.getPortCoeff(), expectCond, 1e-12 * expectCond);
+}
+
+// Seam clots of one metal zone over the via zones of one or two via layers
+// of the given rates: their number, their node counts in tile order (the
+// first few) and all their nodes together.
+struct SeamCase {
+    uint32_t nx;
+    std::vector<uint32_t> rates;
+    uint32_t numClot;
+    std::vector<uint32_t> firstSizes;
+    uint32_t numNode;
+};
+
+TEST_F(FdmBcmTest, SeamsFollowTheTileBordersOfEveryRate)
+{
+    const SeamCase cases[] = {
+        {32, {2}, 3, {15, 15, 31}, 61},
+        // 8, 16 and 24: the seam clots of 4 x 4 tiles
+        {32, {4}, 15, {7, 7, 7, 7, 15}, 177},
+        // tiles start at 10 and 21; columns 10 and 11 both hold nodes of
+        // the first two tiles (the metal cell 10 straddles their border)
+        {32, {3}, 8, {18, 9, 18, 40}, 177},
+        // every interior node, cut into 8 x 8 clots
+        {32, {32}, 64, {9, 12, 12, 12}, 961},
+        {32, {64}, 64, {9, 12, 12, 12}, 961},
+        {8, {2}, 3, {3, 3, 7}, 13},
+        {2, {2}, 1, {1}, 1},
+        // a via layer of rate 2 below and one of rate 3 above: the borders
+        // of both, tiles starting at 10, 16 and 21
+        {32, {2, 3}, 15, {18, 9, 9, 18}, 232},
+    };
+    for (const SeamCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "nx " << c.nx << ", rates " << c.rates[0]
+                                          << (c.rates.size() > 1 ? " and more" : ""));
+        uint32 numVia = static_cast<uint32_t>(c.rates.size());
+        FdmInfo info;
+        buildModel(info, c.nx, ONE_ZONE, numVia);
+        info.viaLayers_ = new FdmViaLayer[numVia];
+        info.numViaLayer_ = numVia;
+        for (vuint32 v = 0; v < numVia; ++v) {
+            info.viaLayers_[v].rate_[0] = c.rates[v];
+            info.viaLayers_[v].rate_[1] = 1;
+            FdmZoneInfo& via = info.zones_[1 + v];
+            via.geo_ = nullptr;
+            via.layer_ = v;
+            via.nbr_[0] = 0;
+            for (vuint32 d = 1; d < 4; ++d) via.nbr_[d] = M;
+        }
+        FdmBcm bcm(info);
+        uint32 seam = bcm.getSeamClot();
+        ASSERT_EQ(bcm.getPortClot() - seam, c.numClot);
+        vuint32 total = 0;
+        for (vuint32 s = 0; s < c.numClot; ++s) {
+            uint32 size = bcm.getMatrix().getClotSize(seam + s);
+            if (s < c.firstSizes.size()) EXPECT_EQ(size, c.firstSizes[s]) << "clot " << s;
+            total += size;
+        }
+        EXPECT_EQ(total, c.numNode);
+    }
+}
+
 TEST_F(FdmBcmTest, OneCellPerZoneSideIsRefused)
 {
     // an edge clot would hold no node
