@@ -6,7 +6,11 @@
 // grid node, slots 0..3 toward -x, +x, -y, +y) and port links into the rows
 // of the zone sparse matrix. transBcm() turns the slots into rows, adds the
 // via links of the zone, eliminates every vital interior grid node and hands
-// the rest (side, corner, port and via nodes) to FdmBcm::import.
+// the rest (side, corner, port and via nodes) to FdmBcm::import. In a zone
+// over via zones of a finer pitch, the interior nodes on the seams between
+// those via zones (FdmBcm::getSeams) are not eliminated either: they go to
+// the block matrix with the rest, so that the via nodes of one via zone
+// couple to the seam nodes around it and not to those of the others.
 //
 // Zone nodes (nn = (nx+1)^2, nxy = nx^2): grid node iy*(nx+1)+ix; port nodes
 // nn and nn+1; via group k of the zone owns nn+2+k*nxy onward.
@@ -78,8 +82,9 @@ public:
     // Must follow init() and the stencil of the same zone.
     void transBcm(uint32 zoneId);
 
-    // Eliminates every vital interior grid node: in the fixed nested orders
-    // for nx == BS_ZONE_NX, row by row otherwise. Conductor that cannot
+    // Eliminates every vital interior grid node but the seam nodes (taken
+    // out of the vital set first): in the fixed nested orders for
+    // nx == BS_ZONE_NX, row by row otherwise. Conductor that cannot
     // reach a node outside the interior (a floating piece) is eliminated
     // node by node, so that no singular group block is ever factorised.
     void reduce();

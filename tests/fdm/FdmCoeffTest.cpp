@@ -33,6 +33,13 @@ cbool isInterior(uint32 id, uint32 nx)
     return id < (nx + 1) * (nx + 1) && ix >= 1 && ix < nx && iy >= 1 && iy < nx;
 }
 
+// An interior node that the zone's condensation removes: every one but
+// those marked in keep (the seams of a zone over finer via zones).
+cbool isEliminated(uint32 id, uint32 nx, const unsigned char* keep)
+{
+    return isInterior(id, nx) && (keep == nullptr || keep[id] == 0);
+}
+
 // A rectangle [x0, x1] x [y0, y1] of conductivity eps into zone z.
 void addRect(GeoZone& z, int x0, int y0, int x1, int y1, double eps)
 {
@@ -95,7 +102,10 @@ struct Collector {
 // nodes that the collector keeps.
 class Reference {
 public:
-    Reference(uint32 n, uint32 nx) : n_(n), nx_(nx), m_(n * n, 0.0L) {}
+    Reference(uint32 n, uint32 nx, const unsigned char* keep = nullptr)
+        : n_(n), nx_(nx), keep_(keep), m_(n * n, 0.0L)
+    {
+    }
 
     // Link a-b of value v as the collector enters it.
     void link(uint32 a, uint32 b, long double v)
@@ -110,12 +120,13 @@ public:
         add(p, a, 0.25L * v);
     }
 
-    // Eliminates every interior node that carries a coupling; a row left
-    // without couplings (a floating piece's last node) is passed over.
+    // Eliminates every interior node that carries a coupling, but the kept
+    // ones; a row left without couplings (a floating piece's last node) is
+    // passed over.
     void condense()
     {
         for (vuint32 k = 0; k < n_; ++k) {
-            if (!isInterior(k, nx_)) {
+            if (!isEliminated(k, nx_, keep_)) {
                 continue;
             }
             long double d = at(k, k);
@@ -158,6 +169,7 @@ private:
 
     uint32 n_;
     uint32 nx_;
+    const unsigned char* keep_;
     std::vector<long double> m_;
 };
 
@@ -221,21 +233,22 @@ cbool hasNan(const MatSparse& m)
     return false;
 }
 
-// Every interior row empty, no entry toward an interior node, and every
+// Every eliminated row empty, no entry toward an eliminated node, and every
 // coupling of the kept nodes equal to the reference within rel.
-void expectCondensedLike(const MatSparse& m, const Reference& ref, uint32 nx, double rel)
+void expectCondensedLike(const MatSparse& m, const Reference& ref, uint32 nx, double rel,
+                         const unsigned char* keep = nullptr)
 {
     ASSERT_FALSE(hasNan(m));
     for (vuint32 i = 0; i < m.getSize(); ++i) {
         const MatRow& row = m.getRow(i);
-        if (isInterior(i, nx)) {
+        if (isEliminated(i, nx, keep)) {
             EXPECT_EQ(row.size(), 0u) << "interior node " << i;
             continue;
         }
         std::set<uint32_t> seen;
         for (vuint32 k = 0; k < row.size(); ++k) {
             uint32 c = row[k].first;
-            EXPECT_FALSE(isInterior(c, nx)) << "row " << i << " names interior " << c;
+            EXPECT_FALSE(isEliminated(c, nx, keep)) << "row " << i << " names interior " << c;
             EXPECT_TRUE(seen.insert(c).second) << "row " << i << " names " << c << " twice";
             long double want = ref.at(i, c);
             EXPECT_NEAR(row[k].second, static_cast<double>(want),
@@ -722,4 +735,133 @@ TEST(FdmCoeffVia, ViaLinkJoinsItsNodeToTheFourCornersOfItsMetalCell)
     ref.condense();
     expectCondensedLike(c.getMatrix(), ref, NX, 1e-10);
     EXPECT_GT(c.getMatrix().getRow(viaNode).size(), 0u);
+}
+
+// An M1 zone of pitch 20 over four via zones of pitch 10 (rate 2), each
+// under an M2 zone of its own; metal everywhere, and in every via zone a
+// cut inside its quarter and one beside the seam. nx cells per zone side.
+struct CoarseViaModel {
+    explicit CoarseViaModel(uint32 nx)
+    {
+        const int side = 20 * int(nx);
+        const int half = 10 * int(nx);
+        setBounds(metal[0], 0, side, 0, side);
+        addRect(metal[0], 0, 0, side, side, 1.0);
+        for (vuint32 q = 0; q < 4; ++q) {
+            const int x0 = half * int(q % 2);
+            const int y0 = half * int(q / 2);
+            setBounds(metal[1 + q], x0, x0 + half, y0, y0 + half);
+            addRect(metal[1 + q], x0, y0, x0 + half, y0 + half, 1.0);
+            setBounds(via[q], x0, x0 + half, y0, y0 + half);
+            addRect(via[q], x0 + 100, y0 + 100, x0 + 110, y0 + 110, 2.0);
+            addRect(via[q], x0 + (q % 2 ? 0 : half - 10), y0 + 150,
+                    x0 + (q % 2 ? 10 : half), y0 + 160, 2.0);
+        }
+
+        info.layers_ = new FdmLayer[2];
+        info.layers_[0] = {20, 0.5, 500.0};
+        info.layers_[1] = {10, 0.5, 500.0};
+        info.viaLayers_ = new FdmViaLayer[1];
+        info.viaLayers_[0].dx_ = 10;
+        info.viaLayers_[0].umZ_ = 1.0;
+        info.viaLayers_[0].zRes_ = 1000.0;
+        info.viaLayers_[0].rate_[0] = 2;
+        info.viaLayers_[0].rate_[1] = 1;
+        info.viaLayers_[0].rate2_[0] = 4;
+        info.viaLayers_[0].rate2_[1] = 1;
+        info.zones_ = new FdmZoneInfo[9];
+        const uint32_t nbrs[5][4] = {{MAX32, MAX32, MAX32, MAX32},
+                                     {MAX32, 2, MAX32, 3},
+                                     {1, MAX32, MAX32, 4},
+                                     {MAX32, 4, 1, MAX32},
+                                     {3, MAX32, 2, MAX32}};
+        for (vuint32 z = 0; z < 9; ++z) {
+            info.zones_[z].geo_ = z < 5 ? &metal[z] : &via[z - 5];
+            info.zones_[z].layer_ = (z >= 1 && z < 5) ? 1 : 0;
+            for (vuint32 d = 0; d < 4; ++d) {
+                info.zones_[z].nbr_[d] = z < 5 ? nbrs[z][d] : MAX32;
+            }
+            if (z >= 5) {
+                info.zones_[z].nbr_[0] = 0;
+                info.zones_[z].nbr_[1] = z - 4;
+            }
+        }
+        info.viaZones_ = info.zones_ + 5;
+        info.numZone_ = 5;
+        info.numViaZone_ = 4;
+        info.numLayer_ = 2;
+        info.numViaLayer_ = 1;
+        info.nx_ = nx;
+        info.nxy_ = nx * nx;
+        info.nn_ = (nx + 1) * (nx + 1);
+        info.calcMaxRate();
+    }
+    GeoZone metal[5];
+    GeoZone via[4];
+    FdmInfo info;
+};
+
+TEST(FdmCoeffVia, CoarseZoneKeepsItsSeamsAndCouplesNoTwoViaZones)
+{
+    // 16 cells a side keep the dense reference small; the row by row order
+    // passes over the seams as the fixed orders of 32 do
+    const uint32 nx = 16;
+    const uint32 nx1 = nx + 1;
+    const uint32 nxy = nx * nx;
+    CoarseViaModel model(nx);
+    Collector col(model.info);
+    FdmCoeff& c = col.coeff;
+    c.init(0);
+    const unsigned char* seams = col.bcm.getSeams();
+    ASSERT_NE(seams, nullptr);
+    uint32 numNode = c.getMatrix().getSize();
+    ASSERT_EQ(numNode, nx1 * nx1 + 2 + 4 * nxy);
+
+    // the metal zone: the wire across it, and the links of all four groups
+    c.setUmZ(1.0);
+    Reference ref(numNode, nx, seams);
+    enterWire(c, ref, 0, nx, 0, nx, nx);
+    uint32 g0 = col.vias.getGroupId(0);
+    ASSERT_EQ(col.vias.getGroupId(1) - g0, 4u);
+    vuint32 beside = 0; // links that touch the seam column or row
+    for (vuint32 k = 0; k < 4; ++k) {
+        const FdmZGroup& group = col.vias.getGroup(g0 + k);
+        ASSERT_GT(group.num_, 0u);
+        for (vuint32 e = group.start_; e < group.start_ + group.num_; ++e) {
+            const FdmZEntry* link = col.vias.getEntry(e);
+            uint32 b = node(link->ix_, link->iy_, nx);
+            uint32 viaNode = nx1 * nx1 + 2 + k * nxy + link->node_;
+            for (uint32 q : {b, b + 1, b + nx1, b + nx1 + 1}) {
+                ref.link(q, viaNode, link->cond_);
+                beside += seams[q];
+            }
+        }
+    }
+    EXPECT_GT(beside, 0u);
+    c.transBcm(0);
+    ref.condense();
+
+    // the seam nodes stay with their couplings, the rest of the interior
+    // goes, and the kept couplings are the Schur complement onto them
+    for (vuint32 id = 0; id < nx1 * nx1; ++id) {
+        if (seams[id] != 0) {
+            EXPECT_TRUE(isInterior(id, nx)) << id;
+            EXPECT_EQ(id % nx1 == nx / 2 || id / nx1 == nx / 2, true) << id;
+            EXPECT_GT(c.getMatrix().getRow(id).size(), 0u) << id;
+        }
+    }
+    expectCondensedLike(c.getMatrix(), ref, nx, 1e-10, seams);
+
+    // no via node couples to a via node of another via zone
+    uint32 first = nx1 * nx1 + 2;
+    for (vuint32 i = first; i < numNode; ++i) {
+        const MatRow& row = c.getMatrix().getRow(i);
+        for (vuint32 k = 0; k < row.size(); ++k) {
+            uint32 j = row[k].first;
+            if (j >= first) {
+                EXPECT_EQ((i - first) / (nxy), (j - first) / (nxy))
+                    << "via node " << i << " couples to " << j;
+            }
+        }
+    }
 }
