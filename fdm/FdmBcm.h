@@ -36,6 +36,13 @@
 // apart as its place in the sweep comes, like the finer zones it stands
 // over. A zone that joins no via layer of a finer pitch has no seam and
 // keeps the order and the values it had without them.
+// Cost: a via clot of n nodes costs n^3 / 3 for its own block and n m^2
+// for the updates, m being the nodes of its neighbours: the sides of its
+// fine zone, the sides of the coarse zone its tile touches and at most four
+// seam clots of about 2 nx / r nodes each, as at one pitch; without seams m
+// took in every via clot of the coarse zone, up to r^2 of them. A seam
+// clot of s nodes costs s^3 / 3 + s m^2 with m the sides of the zones
+// around its tile; the coarse zone's condensation runs per tile (FdmCoeff).
 //
 // Local clots of one metal zone: 0..3 its edge clots (-x, +x, -y, +y),
 // 4..7 its corner clots ((0,0), (nx,0), (0,nx), (nx,nx)), 8 and 9 the two
