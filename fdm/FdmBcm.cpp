@@ -110,7 +110,10 @@ void FdmBcm::initSeams(const FdmInfo& info)
         }
     }
 
-    // the seam clots of every zone, zone by zone
+    // the seam clots of every zone, zone by zone; the first setMap decides
+    // which zones use them
+    seamUsed_.setSize(numZone_ > 0 ? numZone_ : 1);
+    seamUsed_.init(0);
     seamFirst_.setSize(numZone_ + 1);
     vuint32 size[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
     vuint32 n = seamClot_;
@@ -286,6 +289,30 @@ void FdmBcm::sizeVias(const FdmVia* vias)
         }
         matrix_.initClot(viaClot_ + v, n > 0 ? n : 1, true);
     }
+
+    // a zone keeps its seams where they pay: where at least two of its via
+    // groups carry links, and more links than the seams have nodes; a
+    // zone's seam clots that it does not use stay without coupling, and
+    // compaction unlinks them
+    if (vias != nullptr) {
+        for (vuint32 z = 0; z < numZone_; ++z) {
+            if (seamFirst_[z + 1] == seamFirst_[z]) {
+                continue;
+            }
+            vuint32 seamNodes = 0;
+            for (vuint32 c = seamFirst_[z]; c < seamFirst_[z + 1]; ++c) {
+                seamNodes += matrix_.getClotSize(c);
+            }
+            vuint32 groups = 0;
+            vuint32 links = 0;
+            for (vuint32 g = vias->getGroupId(z); g < vias->getGroupId(z + 1); ++g) {
+                uint32 num = vias->getGroup(g).num_;
+                groups += num > 0 ? 1 : 0;
+                links += num;
+            }
+            seamUsed_[z] = groups >= 2 && links > seamNodes ? 1 : 0;
+        }
+    }
     viaSized_ = true;
 }
 
@@ -297,7 +324,7 @@ uint32 FdmBcm::setMap(const FdmVia& vias, uint32 zoneId)
     uint32 g0 = vias.getGroupId(zoneId);
     uint32 g1 = vias.getGroupId(zoneId + 1);
     assert(g1 - g0 <= maxGroup_ && "via groups of a zone exceed the tables");
-    uint32 numSeam = seamFirst_[zoneId + 1] - seamFirst_[zoneId];
+    uint32 numSeam = seamUsed_[zoneId] != 0 ? seamFirst_[zoneId + 1] - seamFirst_[zoneId] : 0;
     zoneGroup_ = g1 - g0;
     numClot_ = 10 + zoneGroup_ + numSeam;
 

@@ -31,6 +31,10 @@
 // zone at one pitch; the seam nodes are cut into one seam clot per tile
 // (its lower and left border lines, at most 8 x 8 clots per zone, tiles
 // taken together beyond that), numbered zone by zone after the via clots.
+// Seams pay where a zone holds many via nodes of several via zones; a zone
+// of which at most one via group carries links, or whose links are fewer
+// than its seam nodes, is condensed whole as before (sizeVias decides, at
+// the first setMap, and the seam clots of such a zone stay empty).
 // A zone's seam clots are eliminated within the edge sweep, just before
 // the zone's lowest-numbered edge clot: the coarse zone is then taken
 // apart as its place in the sweep comes, like the finer zones it stands
@@ -141,7 +145,8 @@ private:
     void prefaultVia();
     // Gives every via clot one node per cell of its zone that carries a
     // link in vias (one node when none does, and for every via clot when
-    // vias is null) and fills viaNode_.
+    // vias is null) and fills viaNode_; decides which zones use their
+    // seams (none when vias is null).
     void sizeVias(const FdmVia* vias);
     // Eliminates one clot of the reduction (and records it in order_).
     void eliminateClot(uint32 clot);
@@ -190,6 +195,7 @@ private:
                                   // r > 1 (at most nx) of a via layer on it
     BsArray<vuint32> seamFirst_;  // per metal zone + 1: its first seam clot;
                                   // zone z owns seamFirst_[z..z+1)
+    BsArray<unsigned char> seamUsed_; // per metal zone: its seams are used
     BsArray<unsigned char> seam_; // nn marks of the current zone's seams
     vuint32 maxSeam_;       // most seam clots of one zone
     vuint32 zoneGroup_;     // via groups of the current zone

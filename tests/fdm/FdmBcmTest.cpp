@@ -528,20 +528,19 @@ TEST_F(FdmBcmTest, ViaGroupsOfAZoneBecomeItsLocalViaClots)
     vias.fill();
     FdmBcm bcm(info);
     uint32 viaClot = bcm.getViaClot();
-    // zones 0 and 1 lie at twice the via pitch: each keeps its one interior
-    // node, the crossing of its seams, as one seam clot after the via clots
+    // zones 0 and 1 lie at twice the via pitch: each has its one interior
+    // node, the crossing of its seams, as a seam clot after the via clots,
+    // which it leaves unused, as no via cell carries a link
     EXPECT_EQ(bcm.getSeamClot(), viaClot + 6);
     EXPECT_EQ(bcm.getPortClot(), viaClot + 8);
     EXPECT_EQ(maxGroup(bcm), 8u);
 
     EXPECT_EQ(bcm.setMap(vias, 0), 9u + 2 + 2 * 4);
-    EXPECT_EQ(numClot(bcm), 13u);
+    EXPECT_EQ(numClot(bcm), 12u);
     EXPECT_EQ(clotMap(bcm)[10], viaClot + 3);
     EXPECT_EQ(clotMap(bcm)[11], viaClot + 5);
-    EXPECT_EQ(clotMap(bcm)[12], bcm.getSeamClot());
-    EXPECT_EQ(localMap(bcm)[4], vpair16(12, 0));
-    ASSERT_NE(bcm.getSeams(), nullptr);
-    EXPECT_EQ(bcm.getSeams()[4], 1);
+    EXPECT_EQ(bcm.getSeams(), nullptr);
+    EXPECT_EQ(localMap(bcm)[4].first, MAX16);
     // no cut is drawn, so no cell carries a link: every via clot is one
     // node, which compaction unlinks, and every via node maps onto it
     for (vuint32 j = 0; j < 4; ++j) {
@@ -551,17 +550,11 @@ TEST_F(FdmBcmTest, ViaGroupsOfAZoneBecomeItsLocalViaClots)
     for (vuint32 v = 0; v < 6; ++v) EXPECT_EQ(bcm.getMatrix().getClotSize(viaClot + v), 1u);
 
     EXPECT_EQ(bcm.setMap(vias, 1), 9u + 2 + 4 * 4);
-    EXPECT_EQ(numClot(bcm), 15u);
+    EXPECT_EQ(numClot(bcm), 14u);
     const uint32_t expect[4] = {0, 1, 2, 4};
     for (vuint32 k = 0; k < 4; ++k) EXPECT_EQ(clotMap(bcm)[10 + k], viaClot + expect[k]);
-    EXPECT_EQ(clotMap(bcm)[14], bcm.getSeamClot() + 1);
-    EXPECT_EQ(localMap(bcm)[4], vpair16(14, 0));
 
-    // an M2 zone at the via pitch has no seam: its interior is not mapped
     EXPECT_EQ(bcm.setMap(vias, 7), 9u + 2 + 4);
-    EXPECT_EQ(numClot(bcm), 11u);
-    EXPECT_EQ(bcm.getSeams(), nullptr);
-    EXPECT_EQ(localMap(bcm)[4].first, MAX16);
     EXPECT_EQ(clotMap(bcm)[10], viaClot + 5);
     const uint32* zoneClot = clotMap(bcm);
     EXPECT_EQ(zoneClot[8], bcm.getPortClot());
@@ -573,20 +566,33 @@ namespace {
 // A metal zone of pitch 20 (zone 0, layer M1) over a 2 by 2 block of M2
 // zones of pitch 10 (zones 1 to 4: lower left, lower right, upper left,
 // upper right), joined by four via zones of pitch 10 (rate 2 toward M1),
-// nx = 4. No polygon is drawn: FdmVia makes every group, without links.
+// nx = 4. Metal and cuts cover every zone whole, so every via cell has a
+// link toward both metals: 64 links in the M1 zone, more than its 5 seam
+// nodes, so that it uses its seams.
 struct CoarseOverFine {
     GeoZone geo[9];
     FdmInfo info;
 
+    static void fill(GeoZone& zone, const int* b)
+    {
+        zone.setBound(b);
+        zone.newPoly(1.0);
+        zone.addPoint(b[0], b[2]);
+        zone.addPoint(b[1], b[2]);
+        zone.addPoint(b[1], b[3]);
+        zone.addPoint(b[0], b[3]);
+        zone.finishPoly();
+    }
+
     CoarseOverFine()
     {
         const int whole[4] = {0, 80, 0, 80};
-        geo[0].setBound(whole);
+        fill(geo[0], whole);
         for (vuint32 q = 0; q < 4; ++q) {
             const int b[4] = {40 * int(q % 2), 40 * int(q % 2) + 40, 40 * int(q / 2),
                               40 * int(q / 2) + 40};
-            geo[1 + q].setBound(b); // M2 zone 1 + q
-            geo[5 + q].setBound(b); // via zone q
+            fill(geo[1 + q], b); // M2 zone 1 + q
+            fill(geo[5 + q], b); // via zone q
         }
         info.layers_ = new FdmLayer[2];
         info.layers_[0] = {20, 1.0, 1.0};
@@ -672,11 +678,10 @@ TEST_F(FdmBcmTest, CoarseZoneKeepsTheSeamsBetweenItsViaZones)
 
 TEST_F(FdmBcmTest, SeamClotsGoBeforeTheirZonesLowestEdgeAndMatchADenseReduction)
 {
-    // every via group holds its first via node (no link was drawn, so each
-    // via clot is that one node); the coarse zone joins each of them to a
-    // seam node and its seams to its sides, each fine zone joins its via
-    // node to a side node; port 0 sits on the coarse zone, port 1 on the
-    // last fine zone
+    // the couplings are made up: the coarse zone joins the first via node
+    // of each group to a seam node and its seams to its sides, each fine
+    // zone joins the first via node of its group to a side node; port 0
+    // sits on the coarse zone, port 1 on the last fine zone
     CoarseOverFine m;
     FdmSplit spliter;
     FdmVia vias(m.info, spliter);
@@ -802,7 +807,9 @@ TEST_F(FdmBcmTest, SeamsFollowTheTileBordersOfEveryRate)
         vuint32 total = 0;
         for (vuint32 s = 0; s < c.numClot; ++s) {
             uint32 size = bcm.getMatrix().getClotSize(seam + s);
-            if (s < c.firstSizes.size()) EXPECT_EQ(size, c.firstSizes[s]) << "clot " << s;
+            if (s < c.firstSizes.size()) {
+                EXPECT_EQ(size, c.firstSizes[s]) << "clot " << s;
+            }
             total += size;
         }
         EXPECT_EQ(total, c.numNode);

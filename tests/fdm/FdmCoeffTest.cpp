@@ -738,8 +738,9 @@ TEST(FdmCoeffVia, ViaLinkJoinsItsNodeToTheFourCornersOfItsMetalCell)
 }
 
 // An M1 zone of pitch 20 over four via zones of pitch 10 (rate 2), each
-// under an M2 zone of its own; metal everywhere, and in every via zone a
-// cut inside its quarter and one beside the seam. nx cells per zone side.
+// under an M2 zone of its own; metal everywhere, and a cut over the whole
+// of every via zone, so that the M1 zone uses its seams. nx cells per zone
+// side.
 struct CoarseViaModel {
     explicit CoarseViaModel(uint32 nx)
     {
@@ -753,9 +754,7 @@ struct CoarseViaModel {
             setBounds(metal[1 + q], x0, x0 + half, y0, y0 + half);
             addRect(metal[1 + q], x0, y0, x0 + half, y0 + half, 1.0);
             setBounds(via[q], x0, x0 + half, y0, y0 + half);
-            addRect(via[q], x0 + 100, y0 + 100, x0 + 110, y0 + 110, 2.0);
-            addRect(via[q], x0 + (q % 2 ? 0 : half - 10), y0 + 150,
-                    x0 + (q % 2 ? 10 : half), y0 + 160, 2.0);
+            addRect(via[q], x0, y0, x0 + half, y0 + half, 2.0);
         }
 
         info.layers_ = new FdmLayer[2];

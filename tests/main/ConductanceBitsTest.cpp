@@ -18,8 +18,10 @@
 // zones in the sweep order that follows the conductor (FdmZoneOrder); the
 // via field at 8 cells lists the zones of its two metals together, row by
 // row across both; the other nets keep their zones row by row, layer by
-// layer. The via nets join M1 to an M2 of twice its pitch, so their M2
-// zones keep the seams between the via zones under them (FdmBcm).
+// layer. The via fields and the via plate join M1 to an M2 of twice its
+// pitch through many cuts, so their M2 zones keep the seams between the via
+// zones under them (FdmBcm); the bend and the sample via have too few cuts
+// for that.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -114,13 +116,13 @@ TEST(ConductanceBits, EveryNetKeepsItsConductanceToTheLastBit)
         {"via plate 2 by 2", TECH_VIA_FIELD, viaPlate(2), false, 32, 25.0, "0x1.2c6bea96c683fp+4"},
         // coarsened to pitch 100, its vias at 400 j + 50 straddle grid lines:
         // each via cell links to the metal under its half of the via
-        {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.f3d78e9a3f48ep-2"},
+        {"via field coarsened", TECH_VIA_FIELD, viaField(24), false, 32, 25.0, "0x1.f3d78e9a3f475p-2"},
         {"plate coarsened", TECH_ONE, plate(10), false, 32, 25.0, "0x1.8c15c22aa1424p+1"},
-        {"bend at 85 degrees", TECH_TABLE, NET_BEND, false, 32, 85.0, "0x1.04780fbaf8c66p-2"},
-        {"bend at 4 cells", TECH_TABLE, NET_BEND, false, 4, 25.0, "0x1.3466ffb79a456p-2"},
+        {"bend at 85 degrees", TECH_TABLE, NET_BEND, false, 32, 85.0, "0x1.04780fbaf8c4ep-2"},
+        {"bend at 4 cells", TECH_TABLE, NET_BEND, false, 4, 25.0, "0x1.3466ffb79a4fap-2"},
         {"example wire", "examples/tech.txt", "examples/wire.txt", true, 32, 25.0, "0x1.fffffep-1"},
         {"example ell", "examples/tech.txt", "examples/ell.txt", true, 32, 25.0, "0x1.15a2a31c02f32p-1"},
-        {"example via", "examples/tech.txt", "examples/via.txt", true, 32, 25.0, "0x1.5e78d9b50f4e8p-3"},
+        {"example via", "examples/tech.txt", "examples/via.txt", true, 32, 25.0, "0x1.5e78d9b50f4f7p-3"},
     };
     for (const Net& n : nets) {
         TarvexDir dir;
