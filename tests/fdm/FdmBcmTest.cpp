@@ -71,6 +71,23 @@ void buildModel(FdmInfo& info, uint32 nx, const std::vector<std::vector<uint32_t
     info.maxRate_ = 1;
 }
 
+// Metal layers of pitch 20 (M1) and 10 (M2) and one via layer of pitch 10
+// between them: rate 2 toward M1, 1 toward M2.
+void setTwoPitches(FdmInfo& info)
+{
+    info.layers_ = new FdmLayer[2];
+    info.layers_[0] = {20, 1.0, 1.0};
+    info.layers_[1] = {10, 1.0, 1.0};
+    info.viaLayers_ = new FdmViaLayer[1];
+    info.viaLayers_[0].dx_ = 10;
+    info.viaLayers_[0].umZ_ = 1.0;
+    info.viaLayers_[0].zRes_ = 1.0;
+    info.viaLayers_[0].rate_[0] = 2;
+    info.viaLayers_[0].rate_[1] = 1;
+    info.viaLayers_[0].rate2_[0] = 4;
+    info.viaLayers_[0].rate2_[1] = 1;
+}
+
 constexpr uint32_t M = MAX32;
 
 // Neighbour lists of three layouts: one zone; two zones side by side (zone
@@ -488,17 +505,7 @@ TEST_F(FdmBcmTest, ViaGroupsOfAZoneBecomeItsLocalViaClots)
     }
 
     FdmInfo info;
-    info.layers_ = new FdmLayer[2];
-    info.layers_[0] = {20, 1.0, 1.0};
-    info.layers_[1] = {10, 1.0, 1.0};
-    info.viaLayers_ = new FdmViaLayer[1];
-    info.viaLayers_[0].dx_ = 10;
-    info.viaLayers_[0].umZ_ = 1.0;
-    info.viaLayers_[0].zRes_ = 1.0;
-    info.viaLayers_[0].rate_[0] = 2;
-    info.viaLayers_[0].rate_[1] = 1;
-    info.viaLayers_[0].rate2_[0] = 4;
-    info.viaLayers_[0].rate2_[1] = 1;
+    setTwoPitches(info);
     info.zones_ = new FdmZoneInfo[14];
     for (vuint32 z = 0; z < 14; ++z) {
         info.zones_[z].geo_ = &geo[z];
@@ -594,17 +601,7 @@ struct CoarseOverFine {
             fill(geo[1 + q], b); // M2 zone 1 + q
             fill(geo[5 + q], b); // via zone q
         }
-        info.layers_ = new FdmLayer[2];
-        info.layers_[0] = {20, 1.0, 1.0};
-        info.layers_[1] = {10, 1.0, 1.0};
-        info.viaLayers_ = new FdmViaLayer[1];
-        info.viaLayers_[0].dx_ = 10;
-        info.viaLayers_[0].umZ_ = 1.0;
-        info.viaLayers_[0].zRes_ = 1.0;
-        info.viaLayers_[0].rate_[0] = 2;
-        info.viaLayers_[0].rate_[1] = 1;
-        info.viaLayers_[0].rate2_[0] = 4;
-        info.viaLayers_[0].rate2_[1] = 1;
+        setTwoPitches(info);
         info.zones_ = new FdmZoneInfo[9];
         const uint32_t nbrs[5][4] = {
             {M, M, M, M}, {M, 2, M, 3}, {1, M, M, 4}, {M, 4, 1, M}, {3, M, 2, M}};
