@@ -175,7 +175,6 @@ bool FdmTrapSweep::measure(const GeoZone& top, const GeoZone* const* under, doub
     const size_t numCover = static_cast<size_t>(edges_.size()) * numClass_;
     if (numCover > coverCap_) {
         delete[] covers_;
-        covers_ = nullptr;
         covers_ = new int[numCover];
         coverCap_ = numCover;
     }

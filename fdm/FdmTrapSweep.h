@@ -57,9 +57,12 @@ public:
     ~FdmTrapSweep();
 
     // The measure above for the via cell top and the metal cells under[0]
-    // and under[1]; returns false when some via conductor of positive area
+    // and under[1] (input, both with top's bounds) into g and gu[0..1]
+    // (output); returns false when some via conductor of positive area
     // lies over no conductor of one of them, the sums then counting only
-    // the part over both. Zones without polygons give 0 and true.
+    // the part over both. Zones without polygons give 0 and true. A
+    // coordinate beyond RANGE from top's lower-left corner fails an
+    // assertion.
     bool measure(const GeoZone& top, const GeoZone* const* under, double& g, double* gu);
 
     // Largest distance of a coordinate from the via cell's lower-left corner.

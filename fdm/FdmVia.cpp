@@ -137,17 +137,23 @@ __int128 boxArea2(const int* b)
            * (static_cast<int64_t>(b[3]) - b[2]);
 }
 
+// Whether polygon g of zone fills the zone's bounds; writes its unsigned
+// doubled area into area2.
+bool fillsBounds(const GeoZone& zone, uint32 g, __int128& area2)
+{
+    const int bound[4] = {zone.getX0(), zone.getX1(), zone.getY0(), zone.getY1()};
+    int box[4];
+    return fillsCell(zone, g, bound, boxArea2(bound), box, area2);
+}
+
 // Whether one of the polygons of zone fills its bounds, so that the whole
 // of the bounds holds conductor. False for a zone without polygons.
 bool oneFillsBounds(const GeoZone& zone)
 {
-    const int bound[4] = {zone.getX0(), zone.getX1(), zone.getY0(), zone.getY1()};
-    const __int128 boundArea2 = boxArea2(bound);
-    int box[4];
     __int128 area2;
     uint32 numPoly = zone.getNumPoly();
     for (vuint32 g = 0; g < numPoly; ++g) {
-        if (fillsCell(zone, g, bound, boundArea2, box, area2)) {
+        if (fillsBounds(zone, g, area2)) {
             return true;
         }
     }
@@ -159,13 +165,10 @@ bool oneFillsBounds(const GeoZone& zone)
 // without polygons, whose conductor (none) is even too.
 bool isSpreadEvenly(const GeoZone& zone)
 {
-    const int bound[4] = {zone.getX0(), zone.getX1(), zone.getY0(), zone.getY1()};
-    const __int128 boundArea2 = boxArea2(bound);
-    int box[4];
     __int128 area2;
     uint32 numPoly = zone.getNumPoly();
     for (vuint32 g = 0; g < numPoly; ++g) {
-        if (!fillsCell(zone, g, bound, boundArea2, box, area2) && area2 != 0) {
+        if (!fillsBounds(zone, g, area2) && area2 != 0) {
             return false;
         }
     }

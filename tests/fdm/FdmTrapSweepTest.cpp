@@ -208,7 +208,32 @@ TEST(FdmTrapSweep, AgreesWithTheSlabSweepOnRandomCells)
     }
 }
 
-TEST(FdmTrapSweep, LeavingAGreatConductivityLeavesTheOthersExactInBothSweeps)
+namespace {
+
+// Measures zones (the via cell and the two metal cells) by the slab sweep,
+// by the trapezoid sweep and through FdmSplit::calcOverBoth, and expects
+// all of the via over both metals and the sums g, gu0 and gu1 exactly.
+void expectExactSums(const GeoZone* zones, double g, double gu0, double gu1)
+{
+    const GeoZone* const under[2] = {zones + 1, zones + 2};
+    FdmSplit split;
+    FdmTrapSweep trap;
+    for (int path = 0; path < 3; ++path) {
+        double sum = -1.0;
+        double sums[2] = {-1.0, -1.0};
+        const bool whole = path == 0   ? split.calcOverBothBySlabs(zones[0], under, sum, sums)
+                           : path == 1 ? trap.measure(zones[0], under, sum, sums)
+                                       : split.calcOverBoth(zones[0], under, sum, sums);
+        EXPECT_TRUE(whole) << path;
+        EXPECT_EQ(g, sum) << path;
+        EXPECT_EQ(gu0, sums[0]) << path;
+        EXPECT_EQ(gu1, sums[1]) << path;
+    }
+}
+
+}  // namespace
+
+TEST(FdmTrapSweep, LeavingAGreatConductivityLeavesTheOthersExact)
 {
     // metal of 1e30 on the left half over metal of 1 everywhere; the via
     // lies right of the 1e30 part, so the metal under it is exactly 1
@@ -221,26 +246,14 @@ TEST(FdmTrapSweep, LeavingAGreatConductivityLeavesTheOthersExactInBothSweeps)
     addRect(zones[1], 1e30, 0, 0, 50, 100);
     addRect(zones[1], 1.0, 0, 0, 100, 100);
     addRect(zones[2], 5.0, 0, 0, 100, 100, true);
-    const GeoZone* const under[2] = {zones + 1, zones + 2};
-    FdmSplit split;
-    FdmTrapSweep trap;
-    for (int path = 0; path < 2; ++path) {
-        double g = -1.0;
-        double gu[2] = {-1.0, -1.0};
-        const bool whole = path == 0 ? split.calcOverBothBySlabs(zones[0], under, g, gu)
-                                     : trap.measure(zones[0], under, g, gu);
-        EXPECT_TRUE(whole) << path;
-        EXPECT_EQ(3.0 * 4000, g) << path;
-        EXPECT_EQ(1.0 * 4000, gu[0]) << path;
-        EXPECT_EQ(5.0 * 4000, gu[1]) << path;
-    }
+    expectExactSums(zones, 3.0 * 4000, 1.0 * 4000, 5.0 * 4000);
 }
 
 TEST(FdmTrapSweep, CountsEveryConductivityOfTheCellApart)
 {
     // 24 nested rectangles of conductivities 1 to 24 under a via that
-    // covers the cell: 52 upright edges and 26 classes, measured exactly
-    // by the sweep itself and through FdmSplit
+    // covers the cell: 52 upright edges and 26 classes, so that
+    // calcOverBoth takes the trapezoid sweep
     GeoZone zones[3];
     for (GeoZone& z : zones) {
         setBounds(z, 0, 100, 0, 100);
@@ -252,19 +265,7 @@ TEST(FdmTrapSweep, CountsEveryConductivityOfTheCellApart)
         expected += (1.0 + k) * (100 - 4 * k) * (100 - 4 * k);
     }
     addRect(zones[2], 5.0, 0, 0, 100, 100);
-    const GeoZone* const under[2] = {zones + 1, zones + 2};
-    FdmTrapSweep trap;
-    FdmSplit split;
-    for (int path = 0; path < 2; ++path) {
-        double g = -1.0;
-        double gu[2] = {-1.0, -1.0};
-        const bool whole = path == 0 ? trap.measure(zones[0], under, g, gu)
-                                     : split.calcOverBoth(zones[0], under, g, gu);
-        EXPECT_TRUE(whole) << path;
-        EXPECT_EQ(3.0 * 10000, g) << path;
-        EXPECT_EQ(expected, gu[0]) << path;
-        EXPECT_EQ(5.0 * 10000, gu[1]) << path;
-    }
+    expectExactSums(zones, 3.0 * 10000, expected, 5.0 * 10000);
 }
 
 TEST(FdmTrapSweep, ConvertsAQuotientWithOneRounding)
