@@ -36,9 +36,9 @@
 // Workspace: the slab array subCells_ (one zone per slab, regrown upward
 // only), the cut list splitCoor_, the six result zones subs_, the lists
 // of the slab sweep and the trapezoid sweep's own workspace (grown to the
-// largest cell met); the two local cut
-// lists of calcPortEps (room for the cell's point count and for 4 heights)
-// are the only storage made per call.
+// largest cell met); the two local cut lists of calcPortEps (room for the
+// cell's point count and for 4 heights) are the only storage made per
+// call.
 #include "fdm/FdmSplit.h"
 
 #include <algorithm>
