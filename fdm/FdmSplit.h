@@ -15,17 +15,16 @@
 //
 // The part of a via cell over both metal cells (calcOverBoth) is swept by
 // slabs for a cell of few edges, at a cost of edges times (vertices plus
-// crossings), and by trapezoids for a cell of many, at O((V + X) log(V +
-// X)) for V vertices and X crossings of its edges.
+// crossings), and by trapezoids (FdmTrapSweep) for a cell of many, at a
+// cost that follows the pieces the edges form.
 //
 // Workspace: six result zones, the slab array (grows to ceil4 of the most
 // slabs met, never shrinks), the cut list (grows only), the edge, polygon,
-// height and slab lists of the slab sweep and the edge, status node, event
-// and level-edge lists of the trapezoid sweep (one of each per edge, or
-// per crossing for the events; all grow only). Every result is
-// overwritten by the next call of any operation. After the first cells a
-// measure allocates nothing, except calcPortEps, which builds two short
-// local cut lists on every call.
+// height and slab lists of the slab sweep (one of each per edge, polygon,
+// height and edge across a slab; all grow only) and the trapezoid sweep.
+// Every result is overwritten by the next call of any operation. After
+// the first cells a measure allocates nothing, except calcPortEps, which
+// builds two short local cut lists on every call.
 #ifndef FDM_FDMSPLIT_H
 #define FDM_FDMSPLIT_H
 
@@ -34,6 +33,7 @@
 #include "base/BsArray.h"
 #include "base/BsType.h"
 #include "base/BsVector.h"
+#include "fdm/FdmTrapSweep.h"
 #include "geometry/GeoSplit.h"
 #include "geometry/GeoZone.h"
 
@@ -99,26 +99,16 @@ public:
     // area lies over no conductor of one of them; the sums then count only
     // the part over both. Zones without polygons give 0 and true.
     // A cell of at most SLAB_SWEEP_EDGES non-level edges is swept slab by
-    // slab (calcOverBothBySlabs), a larger one by trapezoids
-    // (calcOverBothByTrapezoids).
+    // slab (calcOverBothBySlabs), a larger one by trapezoids (FdmTrapSweep).
     bool calcOverBoth(const GeoZone& top, const GeoZone* const* under, double& g, double* gu);
     // The slab sweep: cuts the cell at every vertex height and every
     // crossing height, then orders the edges across each slab; its cost
     // grows with edges times (vertices plus crossings).
     bool calcOverBothBySlabs(const GeoZone& top, const GeoZone* const* under, double& g,
                              double* gu);
-    // The trapezoid sweep: the same measure at a cost of O((V + X) log(V +
-    // X)) for V vertices and X crossings; a cell whose zones hold more than
-    // TRAP_CLASSES distinct pairs of zone and conductivity is swept by slabs.
-    // Simple polygons are assumed: a self-crossing outline is counted by its
-    // winding, where the slab sweep counts it even-odd.
-    bool calcOverBothByTrapezoids(const GeoZone& top, const GeoZone* const* under, double& g,
-                                  double* gu);
 
     // Largest number of non-level edges that calcOverBoth sweeps by slabs.
     static const uint32_t SLAB_SWEEP_EDGES = 32;
-    // Distinct (zone, conductivity) pairs the trapezoid sweep counts.
-    static const uint32_t TRAP_CLASSES = 8;
 
     // cell holds exactly one port (asserted) running from its lower to its
     // upper bound. eps[0..3] = the weights of the links from the corners
@@ -158,52 +148,6 @@ private:
         double x1_;
         vuint32 slot_;
     };
-    // One edge of the trapezoid sweep, in coordinates from the cell's
-    // lower-left corner, with the gap right of it while it is in the
-    // status: the gap's right edge, the height it opened at, both sides'
-    // x there, and its cover, the polygons around it counted per class.
-    struct TrapEdge {
-        int xa_;
-        int ya_;
-        int xb_;
-        int yb_;            // ya_ < yb_
-        vuint32 node_;      // its status node while in the status
-        vuint32 right_;     // right edge of the open gap
-        int delta_;         // change of its polygon's cover across it toward
-                            // +x: +1 entering, -1 leaving, 0 for no area
-        unsigned char class_;   // its polygon's pair of zone and conductivity
-        unsigned char inStatus_;
-        unsigned char marked_;   // its gap reopens at the end of the event
-        unsigned char open_;     // its gap is open
-        double y0_;
-        double xl0_;
-        double xr0_;
-        int cover_[TRAP_CLASSES];
-    };
-    // A node of the status: a treap ordered by x just above the sweep
-    // height, linked in that order; edge_ the edge it holds.
-    struct TrapNode {
-        vuint32 left_;
-        vuint32 right_;
-        vuint32 up_;
-        vuint32 prev_;
-        vuint32 next_;
-        vuint32 edge_;
-        vuint32 prio_;
-    };
-    // A crossing of edge a_ (left) and b_ (right) at height num_ / den_.
-    struct TrapEvent {
-        __int128 num_;
-        int64_t den_;
-        vuint32 a_;
-        vuint32 b_;
-    };
-    // A level edge at height y_ from x0_ to x1_ (x0_ < x1_).
-    struct TrapLevel {
-        int y_;
-        int x0_;
-        int x1_;
-    };
 
     // Adds the polygons of cell, from zone number zone, to the sweep lists
     // and their vertex heights to sweepHeights_.
@@ -211,38 +155,8 @@ private:
     // Fills the slab sweep's lists from the three zones.
     void collectSweep(const GeoZone& top, const GeoZone* const* under);
     bool sweepSlabs(double& g, double* gu);
-    // Adds the polygons of cell, from zone number zone, to the trapezoid
-    // sweep's edges and level edges, shifted by (-ox, -oy), and their
-    // classes.
-    void addTrapZone(const GeoZone& cell, unsigned char zone, int ox, int oy);
-    // Fills the trapezoid sweep's lists; false when the zones hold more
-    // than TRAP_CLASSES classes.
-    bool collectTrapezoids(const GeoZone& top, const GeoZone* const* under);
-    bool sweepTrapezoids(double& g, double* gu);
-
-    // trapezoid sweep: status, gaps and events (FdmSplit.cpp)
-    int compareAt(uint32 a, uint32 b, int y) const;
-    void statusInsert(uint32 e, int y);
-    void statusRemove(uint32 e);
-    void rotateUp(uint32 n);
-    uint32 firstAtLeast(int x, int y) const;
-    uint32 prevEdge(uint32 e) const;
-    uint32 nextEdge(uint32 e) const;
-    void closeGap(uint32 e, double y);
-    void openGap(uint32 e, double y);
-    void markGap(uint32 e, double y);
-    void markThrough(uint32 e, int x, int y);
-    void deriveCover(uint32 e);
-    void checkPair(uint32 l, uint32 r, __int128 num, int64_t den);
-    // Takes the earliest crossing off the heap.
-    TrapEvent popCrossing();
-    // Where the two edges of crossing ev are still neighbours in its order:
-    // swaps them, closes the gaps left of, between and right of them at
-    // height y and lists them for reopening; l and r are then the edges
-    // left and right of the pair. False, nothing done, for a stale crossing.
-    bool swapCrossing(const TrapEvent& ev, double y, vuint32& l, vuint32& r);
-    // The heap order of the crossings: x comes after y.
-    static bool isLater(const TrapEvent& x, const TrapEvent& y);
+    // Number of non-level edges of the polygons of cell.
+    static uint32 countSweepEdges(const GeoZone& cell);
 
     GeoZone subs_[6];            // results of splitPort, splitSlant, project(Box)
     BsArray<GeoZone> subCells_;  // slabs of the cell being measured
@@ -252,22 +166,7 @@ private:
     BsVector<SweepSlot> sweepSlots_;  // calcOverBoth: their polygons
     BsVector<double> sweepHeights_;   // calcOverBoth: cut heights
     BsVector<SweepCut> sweepCuts_;    // calcOverBoth: edges across one slab
-    double classEps_[TRAP_CLASSES];          // conductivity of each class
-    unsigned char classZone_[TRAP_CLASSES];  // zone of each class
-    vuint32 numClass_;                       // classes met; above TRAP_CLASSES
-                                             // when there are too many
-    BsVector<TrapEdge> trapEdges_;    // the trapezoid sweep's edges
-    BsVector<TrapNode> trapNodes_;    // its status nodes
-    BsVector<vuint32> trapStarts_;    // its edges by lower height
-    BsVector<vuint32> trapEnds_;      // its edges by upper height
-    BsVector<TrapLevel> trapLevels_;  // its level edges by height
-    BsVector<TrapEvent> trapEvents_;  // its crossing heap
-    BsVector<vuint32> trapMarked_;    // edges whose gap reopens
-    vuint32 trapRoot_;                // status root node
-    vuint32 trapSeed_;                // node priorities
-    double trapG_;                    // the sums of the trapezoid sweep
-    double trapGu_[2];
-    bool trapWhole_;
+    FdmTrapSweep trapSweep_;          // calcOverBoth: the sweep of a cell of many edges
 };
 
 #endif

@@ -137,27 +137,42 @@ __int128 boxArea2(const int* b)
            * (static_cast<int64_t>(b[3]) - b[2]);
 }
 
-// Whether the polygons of zone fill its bounds: with all false, whether
-// one of them does; with all true, whether every one that has an area
-// does, so that its conductor is spread evenly over the bounds (also when
-// it has none).
-bool fillsBounds(const GeoZone& zone, bool all)
+// Whether polygon g of zone fills the zone's bounds; writes its unsigned
+// doubled area into area2.
+bool fillsBounds(const GeoZone& zone, uint32 g, __int128& area2)
 {
     const int bound[4] = {zone.getX0(), zone.getX1(), zone.getY0(), zone.getY1()};
-    const __int128 boundArea2 = boxArea2(bound);
     int box[4];
+    return fillsCell(zone, g, bound, boxArea2(bound), box, area2);
+}
+
+// Whether one of the polygons of zone fills its bounds, so that the whole
+// of the bounds holds conductor. False for a zone without polygons.
+bool oneFillsBounds(const GeoZone& zone)
+{
     __int128 area2;
     uint32 numPoly = zone.getNumPoly();
     for (vuint32 g = 0; g < numPoly; ++g) {
-        cbool fills = fillsCell(zone, g, bound, boundArea2, box, area2);
-        if (fills && !all) {
+        if (fillsBounds(zone, g, area2)) {
             return true;
         }
-        if (!fills && all && area2 != 0) {
+    }
+    return false;
+}
+
+// Whether every polygon of zone that has an area fills its bounds, so
+// that its conductor is spread evenly over the bounds. True for a zone
+// without polygons, whose conductor (none) is even too.
+bool isSpreadEvenly(const GeoZone& zone)
+{
+    __int128 area2;
+    uint32 numPoly = zone.getNumPoly();
+    for (vuint32 g = 0; g < numPoly; ++g) {
+        if (!fillsBounds(zone, g, area2) && area2 != 0) {
             return false;
         }
     }
-    return all;
+    return true;
 }
 
 }  // namespace
@@ -205,11 +220,11 @@ void FdmVia::measureZone(const FdmZoneInfo& via)
             // metal inside its box is uniform
             double gv;
             double gm[2];
-            bool over = false;  // gv and gm hold the exact measure
-            bool whole = fillsBounds(*metal[0], false) && fillsBounds(*metal[1], false);
+            bool measuredExactly = false;  // gv and gm hold the exact measure
+            bool whole = oneFillsBounds(*metal[0]) && oneFillsBounds(*metal[1]);
             if (!whole) {
                 whole = spliter_.calcOverBoth(viaCell, metal, gv, gm);
-                over = true;
+                measuredExactly = true;
             }
             if (whole) {
                 bool exact[2];
@@ -219,7 +234,7 @@ void FdmVia::measureZone(const FdmZoneInfo& via)
                     gv = spliter_.calcUnitCond(viaCell);
                     gm[0] = box0;
                     gm[1] = box1;
-                } else if (!over) {
+                } else if (!measuredExactly) {
                     spliter_.calcOverBoth(viaCell, metal, gv, gm);
                 }
             }
@@ -295,7 +310,7 @@ double FdmVia::calcMetalUnder(const GeoZone& viaCell, const GeoZone& metalCell, 
         const GeoZone& boxed = spliter_.projectBox(box, metalCell);
         double gm = spliter_.calcUnitCond(boxed);
         if (area2 != area2Box) {
-            exact = exact && fillsBounds(boxed, true);
+            exact = exact && isSpreadEvenly(boxed);
             gm = gm * static_cast<double>(area2) / static_cast<double>(area2Box);
         }
         sum += gm;

@@ -138,6 +138,37 @@ public:
     // nearestXAtY for a line that is not vertical (a.x != b.x, not checked).
     static int slantedXAtY(const GeoPoint& a, const GeoPoint& b, int y);
 
+    // The x at height y (ya <= y <= yb) of the edge from (xa, ya) to (xb,
+    // yb), ya < yb (not checked): the end's x at either end, otherwise
+    // xa + (xb - xa) * ((y - ya) / (yb - ya)) in doubles, three roundings.
+    static double edgeXAt(int xa, int ya, int xb, int yb, double y)
+    {
+        if (y == ya) {
+            return xa;
+        }
+        if (y == yb) {
+            return xb;
+        }
+        return xa + (static_cast<double>(xb) - xa) * ((y - ya) / (static_cast<double>(yb) - ya));
+    }
+
+    // Sign of x0(y) - x1(y) for the edges (xa0, ya0)-(xb0, yb0) and (xa1,
+    // ya1)-(xb1, yb1), each lower end first (ya < yb, not checked), at the
+    // integer height y, which need not lie within them: exact for any ints,
+    // as x(y) = (xa h + (xb - xa)(y - ya)) / h with h = yb - ya.
+    static int compareEdgeX(int xa0, int ya0, int xb0, int yb0, int xa1, int ya1, int xb1,
+                            int yb1, int y)
+    {
+        const __int128 h0 = static_cast<int64_t>(yb0) - ya0;
+        const __int128 h1 = static_cast<int64_t>(yb1) - ya1;
+        const __int128 n0 =
+            xa0 * h0 + (static_cast<__int128>(xb0) - xa0) * (static_cast<int64_t>(y) - ya0);
+        const __int128 n1 =
+            xa1 * h1 + (static_cast<__int128>(xb1) - xa1) * (static_cast<int64_t>(y) - ya1);
+        const __int128 d = n0 * h1 - n1 * h0;
+        return (d > 0) - (d < 0);
+    }
+
     // Twice the signed area of the closed outline v[0 .. n-1], positive
     // counterclockwise; exact in 128 bits. 0 for fewer than three points.
     static __int128 twiceArea(const GeoPoint* v, uint32 n);

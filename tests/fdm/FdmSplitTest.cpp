@@ -490,16 +490,24 @@ TEST(FdmSplit, MeasuresAllocateNothingOnceTheWorkspaceHasGrown)
     setBounds(metal, 0, 100, 0, 100);
     addPoly(metal, 1.0, {{0, 0}, {100, 0}, {100, 100}, {0, 40}});
     const GeoZone* const under[2] = {&metal, &cell};
+    // a comb of 40 upright edges under the cell, which the trapezoid sweep
+    // measures, with a conductivity of its own for every tooth
+    GeoZone comb;
+    setBounds(comb, 0, 100, 0, 100);
+    for (int k = 0; k < 20; ++k) {
+        addRect(comb, 1.0 + k, 5 * k, 0, 5 * k + 2, 100);
+    }
+    const GeoZone* const underComb[2] = {&comb, &cell};
     double g;
     double gu[2];
     split.calcOverBoth(cell, under, g, gu);
-    split.calcOverBothByTrapezoids(cell, under, g, gu);
+    split.calcOverBoth(metal, underComb, g, gu);
     long before = g_numNew;
     for (int k = 0; k < 10; ++k) {
         split.calcEffEps(cell, e0, e1);
         split.calcUnitCond(cell);
         split.calcOverBoth(cell, under, g, gu);
-        split.calcOverBothByTrapezoids(cell, under, g, gu);
+        split.calcOverBoth(metal, underComb, g, gu);
     }
     EXPECT_EQ(before, g_numNew);
 
@@ -556,200 +564,3 @@ TEST(FdmSplitDeathTest, ProjectRefusesAViaOutsideTheMetalZone)
 }
 
 }  // namespace
-
-namespace {
-
-typedef std::vector<std::pair<int, int>> Outline;
-
-// One cell for the two sweeps: the polygons of the via zone and of the two
-// metal zones, with their conductivities.
-struct SweepCell {
-    const char* name;
-    std::vector<std::pair<double, Outline>> zones[3];
-};
-
-// Runs both sweeps of calcOverBoth on cell, bounds 0..size in x and y, and
-// expects the same cover and sums up to rounding: within 1e-12 of the
-// cell's scale, its area times the largest conductivity times the number
-// of polygons.
-void expectSweepsAgree(FdmSplit& split, const SweepCell& cell, int size)
-{
-    GeoZone zones[3];
-    double scale = 0.0;
-    for (int z = 0; z < 3; ++z) {
-        setBounds(zones[z], 0, size, 0, size);
-        for (const auto& poly : cell.zones[z]) {
-            addPoly(zones[z], poly.first, poly.second);
-            scale = std::max(scale, poly.first);
-        }
-    }
-    scale *= static_cast<double>(size) * size
-             * (cell.zones[0].size() + cell.zones[1].size() + cell.zones[2].size());
-    const GeoZone* const under[2] = {zones + 1, zones + 2};
-    double g[2];
-    double gu[2][2];
-    const bool whole0 = split.calcOverBothBySlabs(zones[0], under, g[0], gu[0]);
-    const bool whole1 = split.calcOverBothByTrapezoids(zones[0], under, g[1], gu[1]);
-    EXPECT_EQ(whole0, whole1) << cell.name;
-    EXPECT_NEAR(g[0], g[1], 1e-12 * scale) << cell.name;
-    EXPECT_NEAR(gu[0][0], gu[1][0], 1e-12 * scale) << cell.name;
-    EXPECT_NEAR(gu[0][1], gu[1][1], 1e-12 * scale) << cell.name;
-}
-
-Outline reversed(Outline o)
-{
-    std::reverse(o.begin(), o.end());
-    return o;
-}
-
-}  // namespace
-
-TEST(FdmSplit, TrapezoidSweepMeasuresWhatTheSlabSweepMeasures)
-{
-    // cells of 0..100, degenerate ones among them: edges on edges, several
-    // edges through one point, crossings at vertex heights, flush edges,
-    // level edges on level edges, both senses, conductivities far apart
-    const Outline full = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-    const Outline diamond = {{50, 0}, {100, 50}, {50, 100}, {0, 50}};
-    const Outline lowTri = {{0, 0}, {100, 0}, {100, 100}};
-    const Outline highTri = {{0, 0}, {100, 0}, {0, 100}};
-    const Outline bar = {{0, 0}, {20, 0}, {20, 100}, {0, 100}};
-    const Outline teeth = {{0, 0}, {100, 0}, {100, 100}, {80, 100}, {80, 20}, {60, 20},
-                           {60, 100}, {40, 100}, {40, 20}, {20, 20}, {20, 100}, {0, 100}};
-    const Outline zigzag = {{0, 10}, {10, 10}, {90, 30}, {10, 50}, {90, 70}, {10, 90}, {0, 90}};
-    const Outline star = {{50, 50}, {100, 0}, {100, 30}, {50, 50}, {100, 70}, {100, 100},
-                          {50, 50}, {0, 100}, {0, 0}};
-    const SweepCell cells[] = {
-        {"a diamond over crossing triangles", {{{3, diamond}}, {{2, lowTri}}, {{5, highTri}}}},
-        {"a diamond flush with a slanted metal edge",
-         {{{3, {{0, 0}, {50, 50}, {0, 100}}}}, {{2, {{0, 0}, {100, 100}, {0, 100}}}}, {{5, full}}}},
-        {"a zigzag over teeth", {{{3, zigzag}}, {{2, teeth}}, {{5, full}}}},
-        {"the same, every outline clockwise",
-         {{{3, reversed(zigzag)}}, {{2, reversed(teeth)}}, {{5, reversed(full)}}}},
-        {"edges on edges: one square three times",
-         {{{3, full}, {3, full}}, {{2, full}}, {{5, reversed(full)}}}},
-        {"four triangles through the centre",
-         {{{3, {{0, 0}, {100, 0}, {50, 50}}},
-           {3, {{100, 0}, {100, 100}, {50, 50}}},
-           {3, {{100, 100}, {0, 100}, {50, 50}}},
-           {3, {{0, 100}, {0, 0}, {50, 50}}}},
-          {{2, diamond}},
-          {{5, full}}}},
-        {"a polygon that touches itself in the centre", {{{3, star}}, {{2, full}}, {{5, diamond}}}},
-        {"crossings at the height of a vertex",
-         {{{3, {{0, 0}, {100, 100}, {0, 100}}}}, {{2, {{100, 0}, {100, 100}, {0, 100}}}},
-          {{5, {{0, 50}, {100, 50}, {100, 100}, {0, 100}}}}}},
-        {"triangles touching at a vertex on an edge",
-         {{{3, {{0, 0}, {50, 50}, {0, 100}}}, {3, {{100, 0}, {100, 100}, {50, 50}}}},
-          {{2, {{0, 50}, {100, 0}, {100, 100}}}},
-          {{5, full}}}},
-        {"level edges on level edges",
-         {{{3, {{0, 20}, {100, 20}, {100, 60}, {0, 60}}}},
-          {{2, {{0, 0}, {100, 0}, {100, 20}, {0, 20}}}, {2, {{0, 20}, {60, 20}, {60, 100}, {0, 100}}}},
-          {{5, {{30, 20}, {100, 20}, {100, 60}, {30, 60}}}}}},
-        {"a conductivity of 1e30 over one of 1",
-         {{{1e30, bar}, {1, full}}, {{1e30, diamond}, {1, full}}, {{1, lowTri}, {1e-30, highTri}}}},
-        {"no metal under the via", {{{3, full}}, {}, {{5, full}}}},
-        {"metals beside each other", {{{3, full}}, {{2, bar}}, {{5, {{40, 0}, {100, 0}, {100, 100}, {40, 100}}}}}},
-    };
-    FdmSplit split;
-    for (const SweepCell& cell : cells) {
-        expectSweepsAgree(split, cell, 100);
-    }
-}
-
-TEST(FdmSplit, TrapezoidSweepAgreesOnRandomCells)
-{
-    // rectangles, triangles, convex hulls and L shapes on a grid of 17 x 17
-    // points, so that vertices, edges and crossings often coincide; either
-    // sense; one conductivity per zone or two
-    std::mt19937 rnd(20261215);
-    auto coord = [&rnd]() { return static_cast<int>(rnd() % 17) * 6; };
-    auto outline = [&]() {
-        Outline o;
-        switch (rnd() % 4) {
-        case 0: {
-            int x0 = coord(), x1 = coord(), y0 = coord(), y1 = coord();
-            o = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-            break;
-        }
-        case 1:
-            o = {{coord(), coord()}, {coord(), coord()}, {coord(), coord()}};
-            break;
-        case 2: {
-            std::vector<std::pair<int, int>> pts;
-            for (int k = 0; k < 8; ++k) {
-                pts.push_back({coord(), coord()});
-            }
-            std::sort(pts.begin(), pts.end());
-            auto cross = [](std::pair<int, int> o, std::pair<int, int> a, std::pair<int, int> b) {
-                return (a.first - o.first) * (b.second - o.second)
-                       - (a.second - o.second) * (b.first - o.first);
-            };
-            for (int pass = 0; pass < 2; ++pass) {  // lower hull, then upper
-                size_t base = o.size();
-                for (const auto& p : pts) {
-                    while (o.size() >= base + 2 && cross(o[o.size() - 2], o.back(), p) <= 0) {
-                        o.pop_back();
-                    }
-                    o.push_back(p);
-                }
-                o.pop_back();
-                std::reverse(pts.begin(), pts.end());
-            }
-            break;
-        }
-        default: {
-            int x0 = coord(), x1 = coord(), y0 = coord(), y1 = coord();
-            int xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
-            o = {{x0, y0}, {x1, y0}, {x1, ym}, {xm, ym}, {xm, y1}, {x0, y1}};
-            break;
-        }
-        }
-        if (rnd() % 2) {
-            std::reverse(o.begin(), o.end());
-        }
-        return o;
-    };
-    FdmSplit split;
-    for (int k = 0; k < 400; ++k) {
-        SweepCell cell;
-        cell.name = "random cell";
-        for (int z = 0; z < 3; ++z) {
-            const int n = 1 + static_cast<int>(rnd() % (k < 200 ? 3 : 12));
-            for (int i = 0; i < n; ++i) {
-                const double eps = (rnd() % 3 == 0 ? 7.0 : 1.5) * (z + 1);
-                cell.zones[z].push_back({eps, outline()});
-            }
-        }
-        SCOPED_TRACE(k);
-        expectSweepsAgree(split, cell, 96);
-    }
-}
-
-TEST(FdmSplit, LeavingAGreatConductivityLeavesTheOthersExactInBothSweeps)
-{
-    // metal of 1e30 on the left half over metal of 1 everywhere; the via
-    // lies right of the 1e30 part, so the metal under it is exactly 1
-    // times its area, not what is left of 1e30 + 1 after taking 1e30 away
-    GeoZone zones[3];
-    for (GeoZone& z : zones) {
-        setBounds(z, 0, 100, 0, 100);
-    }
-    addRect(zones[0], 3.0, 60, 0, 100, 100);
-    addRect(zones[1], 1e30, 0, 0, 50, 100);
-    addRect(zones[1], 1.0, 0, 0, 100, 100);
-    addRect(zones[2], 5.0, 0, 0, 100, 100, true);
-    const GeoZone* const under[2] = {zones + 1, zones + 2};
-    FdmSplit split;
-    for (int path = 0; path < 2; ++path) {
-        double g = -1.0;
-        double gu[2] = {-1.0, -1.0};
-        const bool whole = path == 0 ? split.calcOverBothBySlabs(zones[0], under, g, gu)
-                                     : split.calcOverBothByTrapezoids(zones[0], under, g, gu);
-        EXPECT_TRUE(whole) << path;
-        EXPECT_EQ(3.0 * 4000, g) << path;
-        EXPECT_EQ(1.0 * 4000, gu[0]) << path;
-        EXPECT_EQ(5.0 * 4000, gu[1]) << path;
-    }
-}

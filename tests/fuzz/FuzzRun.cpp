@@ -4,9 +4,8 @@
 // verdict on how the run ended.
 //
 // Workspace: one memory file for the run's standard output, one scratch
-// directory, one mapping of 64 MiB (the reader's buffer, touched only as
-// far as the inputs reach) and, in child mode, one shared mapping as large
-// as the coverage counter section.
+// directory and, in child mode, one shared mapping as large as the coverage
+// counter section.
 #include "tests/fuzz/FuzzRun.h"
 
 #include <dirent.h>
@@ -40,15 +39,6 @@ extern uint8_t __stop___sancov_cntrs[] __attribute__((weak, visibility("hidden")
 [[noreturn]] void __real_exit(int status);
 [[noreturn]] void __wrap_exit(int status);
 
-// operator new[](size_t), operator delete[](void*) and its sized form, as
-// the runtime defines them; the program's calls are linked to the wrappers
-// (-Wl,--wrap=_Znam,--wrap=_ZdaPv,--wrap=_ZdaPvm).
-void* __real__Znam(size_t size);
-void __real__ZdaPv(void* p);
-void __real__ZdaPvm(void* p, size_t size);
-void* __wrap__Znam(size_t size);
-void __wrap__ZdaPv(void* p);
-void __wrap__ZdaPvm(void* p, size_t size);
 }
 
 namespace {
@@ -72,22 +62,6 @@ uint8_t* sharedCounters = nullptr; // counters handed from child to parent
 size_t numCounters = 0;
 int outFd = -1;                    // standard output of the stage
 std::string scratchDir;
-
-// The whole-file reader starts with a buffer of 64 MiB. Under
-// AddressSanitizer every such allocation writes 8 MiB of shadow twice and
-// faults in thousands of pages, which made a run cost some 200 ms. While a
-// stage runs (in process or in a child), that one buffer comes from a
-// mapping made once instead: untouched pages are zero pages, its first
-// 64 KiB, or more when a longer input file was written, are filled like a
-// fresh heap block (0xbe) so that no byte of an earlier input is left
-// behind, and a page
-// without access on either side stops any access outside the buffer, as
-// the heap's red zones would.
-constexpr size_t READ_BUFFER = size_t(64) << 20;
-constexpr size_t GUARD = 4096;
-char* readBuffer = nullptr;       // the 64 MiB between the two guard pages
-bool readBufferInUse = false;
-size_t readBufferFill = 65536;    // bytes to fill at each use
 
 void mallocHook(const volatile void*, size_t)
 {
@@ -156,18 +130,6 @@ void setUp()
         sharedCounters = static_cast<uint8_t*>(shared);
     }
     __sanitizer_install_malloc_and_free_hooks(mallocHook, freeHook);
-
-    void* region = mmap(nullptr, READ_BUFFER + 2 * GUARD, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (region == MAP_FAILED) {
-        fail("cannot map the read buffer");
-    }
-    char* base = static_cast<char*>(region);
-    if (mprotect(base, GUARD, PROT_NONE) != 0
-        || mprotect(base + GUARD + READ_BUFFER, GUARD, PROT_NONE) != 0) {
-        fail("cannot protect the read buffer's guard pages");
-    }
-    readBuffer = base + GUARD;
 }
 
 // The child's end: flush what the stage printed, hand over the counters.
@@ -284,37 +246,6 @@ std::string checkResult(const std::string& out)
 
 } // namespace
 
-extern "C" void* __wrap__Znam(size_t size)
-{
-    if ((inRun || inChild) && size == READ_BUFFER && readBuffer != nullptr && !readBufferInUse) {
-        readBufferInUse = true;
-        std::memset(readBuffer, 0xbe, readBufferFill); // stale bytes of earlier inputs too
-        return readBuffer;
-    }
-    return __real__Znam(size);
-}
-
-extern "C" void __wrap__ZdaPv(void* p)
-{
-    if (p != nullptr && p == readBuffer) {
-        if (!readBufferInUse) {
-            fail("finding: the read buffer is freed twice");
-        }
-        readBufferInUse = false;
-        return;
-    }
-    __real__ZdaPv(p);
-}
-
-extern "C" void __wrap__ZdaPvm(void* p, size_t size)
-{
-    if (p != nullptr && p == readBuffer) {
-        __wrap__ZdaPv(p);
-        return;
-    }
-    __real__ZdaPvm(p, size);
-}
-
 extern "C" void __wrap_exit(int status)
 {
     if (inRun) {
@@ -345,9 +276,6 @@ std::string writeScratch(const char* name, const uint8_t* data, size_t size)
         done += static_cast<size_t>(n);
     }
     close(fd);
-    if (size >= readBufferFill && size < READ_BUFFER) {
-        readBufferFill = size + 1;
-    }
     return path;
 }
 
@@ -375,10 +303,6 @@ int runInChild(const char* (*stage)(void*), void* arg)
         if (broken != nullptr) {
             std::fprintf(stderr, "tarvex-fuzz: broken invariant: %s\n", broken);
             endChild(BROKEN_INVARIANT);
-        }
-        if (readBufferInUse) {
-            std::fprintf(stderr, "tarvex-fuzz: the read buffer is not freed\n");
-            endChild(LEAK);
         }
         if (numMalloc != numFree && __lsan_do_recoverable_leak_check() != 0) {
             endChild(LEAK);
@@ -418,10 +342,6 @@ int runInProcess(const char* (*stage)(void*), void* arg)
     if (broken != nullptr) {
         std::fprintf(stderr, "tarvex-fuzz: broken invariant: %s\n", broken);
         exitStatus = BROKEN_INVARIANT;
-    } else if (readBufferInUse) {
-        std::fprintf(stderr, "tarvex-fuzz: the read buffer is not freed\n");
-        readBufferInUse = false;
-        exitStatus = LEAK;
     }
     return (exitStatus & 0xff) << 8; // as W_EXITCODE(exitStatus, 0)
 }

@@ -25,10 +25,6 @@
 // invariant the stage reports, a hang (libFuzzer's -timeout), too much
 // memory. On a finding the harness aborts, and libFuzzer saves the input.
 //
-// The 64 MiB buffer of the whole-file reader comes from a mapping made
-// once (see FuzzRun.cpp): with AddressSanitizer a fresh one per input made
-// every run some 200 ms slower.
-//
 // Environment: TARVEX_FUZZ_FORK=1, the child mode; TARVEX_FUZZ_RSS_MB, the
 // child's memory limit (default 2048); TARVEX_FUZZ_NO_INF, also refuse an
 // infinite resistance.
