@@ -80,6 +80,28 @@ private:
     // an empty one is an input error; the separator is overwritten with
     // zero and p is left on the separator that ends the coordinate.
     int readCoordAfter(char*& p, char sep, uint32 skip, cchar* marks);
+    // Whether the record ends at p, the byte after a separator: on a
+    // record-end byte, but for a tab after which the record goes on (see
+    // tabGoesOn).
+    bool endsRecord(cchar* p, bool port) const
+    {
+        return isRecordEndByte(*p) && (*p != '\t' || !tabGoesOn(p, port));
+    }
+    // Record-end byte: zero, tab, line feed, carriage return and the other
+    // control bytes up to 0x0D, or non-ASCII.
+    static bool isRecordEndByte(char c)
+    {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return b <= 0x0D || b >= 0x80;
+    }
+    // Whether the record goes on after the tab at p: where a point or a
+    // number follows (blanks between), and in a PORT record (port) where a
+    // metal name and two points follow; not where a line end, the end of
+    // the data or another record follows. Reads and changes nothing.
+    bool tabGoesOn(cchar* p, bool port) const;
+    // An opening parenthesis at p with nothing but blanks before a closing
+    // one or a comma, "()" or "(,)": an empty coordinate, an input error.
+    void checkPointOpen(cchar* p) const;
     // Folds a coordinate into the range of the file.
     void foldRange(int x, int y);
 
