@@ -346,7 +346,7 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
     vuint32 numPoint = 0;
     while (p < end) {
         if (isSep(*p)) {
-            if (*p == '(') {
+            if (*p == '(' && isSep(p[1])) { // "(x": a number follows at once
                 checkPointOpen(p);
             }
             *p = 0;
