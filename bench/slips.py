@@ -101,18 +101,32 @@ def is_number_start(text, i):
     return c.isdigit() or (c in "-." and i + 1 < len(text) and text[i + 1].isdigit())
 
 
+def gaps(text, seps):
+    """(i, before, after, line start) at every position next to a separator:
+    where a blank or a tab may be inserted between two tokens."""
+    n = len(text)
+    for i in range(n + 1):
+        before = text[i - 1] if i > 0 else "\n"
+        after = text[i] if i < n else "\n"
+        if before in seps or after in seps:
+            yield i, before, after, text.rfind("\n", 0, i) + 1
+
+
+def whole_file_edits(text):
+    """Edits of every line alike, all read as they show."""
+    return [("CR LF", text.replace("\n", "\r\n"), True),
+            ("byte-order mark", "\ufeff".encode("utf-8").decode("latin-1") + text, True),
+            ("trailing blanks", text.replace("\n", "  \n"), True),
+            ("blank lines", text.replace("\n", "\n\n"), True)]
+
+
 # --- edits of a net polygon file ------------------------------------------
 
 def net_edits(net):
     """(kind, edited text, allowed) for one net polygon file."""
     edits = []
     n = len(net)
-    for i in range(n + 1):
-        before = net[i - 1] if i > 0 else "\n"
-        after = net[i] if i < n else "\n"
-        if before not in NET_SEPS and after not in NET_SEPS:
-            continue  # inside a word
-        line_start = net.rfind("\n", 0, i) + 1
+    for i, before, after, line_start in gaps(net, NET_SEPS):
         line = net[line_start:net.find("\n", i) if "\n" in net[i:] else n]
         head = net[line_start:i]
         # where the README reads blanks as they show: inside and around a
@@ -124,8 +138,7 @@ def net_edits(net):
         option = "sheet_r" in line and not in_points
         allowed_blank = (in_points or at_edge or (after == "(" and not option)) and not after_name
         for kind, ins in (("blank", " "), ("two blanks", "  "), ("tab", "\t")):
-            allowed = allowed_blank and not (kind == "tab" and at_edge and i == line_start and False)
-            edits.append((kind, net[:i] + ins + net[i:], allowed))
+            edits.append((kind, net[:i] + ins + net[i:], allowed_blank))
     for i, c in enumerate(net):
         if c in NET_SEPS:
             edits.append(("deleted " + repr(c), net[:i] + net[i + 1:], False))
@@ -137,25 +150,16 @@ def net_edits(net):
         if (is_number_start(net, i) and net[i] != "-"
                 and (i == 0 or not (net[i - 1].isalnum() or net[i - 1] in "._-"))):
             edits.append(("plus sign", net[:i] + "+" + net[i:], True))
-    edits.append(("CR LF", net.replace("\n", "\r\n"), True))
-    edits.append(("byte-order mark", "\ufeff".encode("utf-8").decode("latin-1") + net, True))
-    edits.append(("trailing blanks", net.replace("\n", "  \n"), True))
-    edits.append(("blank lines", net.replace("\n", "\n\n"), True))
-    return edits
+    return edits + whole_file_edits(net)
 
 
 def tech_edits(tech):
     edits = []
     n = len(tech)
-    for i in range(n + 1):
-        before = tech[i - 1] if i > 0 else "\n"
-        after = tech[i] if i < n else "\n"
-        if before not in TECH_SEPS and after not in TECH_SEPS:
-            continue
+    for i, before, after, line_start in gaps(tech, TECH_SEPS):
         # blanks are read as they show between fields and between table
-        # tokens, not right after a colon (a value left unread) nor inside a
-        # cut size; the first byte of the file starts the dbu record
-        line_start = tech.rfind("\n", 0, i) + 1
+        # tokens, not right after a colon (a value left unread); the first
+        # byte of the file starts the dbu record
         allowed = before != ":" and i != 0 and not (i == line_start and tech[i:].startswith("dbu"))
         for kind, ins in (("blank", " "), ("two blanks", "  "), ("tab", "\t"), ("line end", "\n"),
                           ("CR LF gap", "\r\n")):
@@ -197,11 +201,7 @@ def tech_edits(tech):
                 line = head + "temperature_r:" + end.join(pairs) + end + " ".join(toks[k:])
             out.append(line)
         edits.append(("table a pair a line " + repr(end), "\n".join(out), True))
-    edits.append(("CR LF", tech.replace("\n", "\r\n"), True))
-    edits.append(("byte-order mark", "\ufeff".encode("utf-8").decode("latin-1") + tech, True))
-    edits.append(("trailing blanks", tech.replace("\n", "  \n"), True))
-    edits.append(("blank lines", tech.replace("\n", "\n\n"), True))
-    return edits
+    return edits + whole_file_edits(tech)
 
 
 def port_continued(net):

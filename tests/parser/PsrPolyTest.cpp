@@ -293,6 +293,19 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
          "-E-: Layer in tech file gives no positive conductivity, please check its thickness and resistance, dbu and the temperature."},
         {square + "MS (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
          "-E-: Layer in tech file gives no positive conductivity, please check its thickness and resistance, dbu and the temperature."},
+        // a PORT record gone on to the next line becomes a polygon of two
+        {square + "PORT M1 (0,0)(0,50)\nM1 (0,50)(0,100)\nPORT M1 (100,0)(100,100)\n", FEW_POINTS},
+        {square + "PORT M1 (0,0)(0,50)\r\nM1 (0,50)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n",
+         FEW_POINTS},
+        {"M1 (0,0)(100,0)\r\n" + square + PORTS, FEW_POINTS},
+        {"V1 (0,0)\r\n" + square + PORTS, FEW_POINTS},
+        {"M1 sheet_r 0.05\r\n" + square + PORTS, FEW_POINTS},
+        {square + "PORT M1 (0,0)(0,50)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n",
+         "-E-: PORT record holds a number outside its segments, please write each segment as a "
+         "metal name and two points."},
+        {square + "PORT M1 (0,0)(0,50)\t(0,100)\r\nPORT M1 (100,0)(100,100)\r\n",
+         "-E-: PORT record holds a number outside its segments, please write each segment as a "
+         "metal name and two points."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -652,35 +665,6 @@ TEST(PsrPoly, SheetResistanceJoinedByColonOrEqualsSignIsItsValue)
                 parseFiles(data, std::string("M1 ") + option + " (0,0)(100,0)(100,100)(0,100)\r\n" + PORTS);
             },
             "-E-: Value of sheet_r is not a decimal number.");
-    }
-}
-
-TEST(PsrPoly, PolygonOfFewerThanThreePointsOrAPointAfterAPortSegmentIsRefused)
-{
-    const std::string square = SQUARE;
-    const struct { std::string net; const char* msg; } cases[] = {
-        // a PORT record gone on to the next line becomes a polygon of two
-        {square + "PORT M1 (0,0)(0,50)\nM1 (0,50)(0,100)\nPORT M1 (100,0)(100,100)\n", FEW_POINTS},
-        {square + "PORT M1 (0,0)(0,50)\r\nM1 (0,50)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n",
-         FEW_POINTS},
-        {"M1 (0,0)(100,0)\r\n" + square + PORTS, FEW_POINTS},
-        {"V1 (0,0)\r\n" + square + PORTS, FEW_POINTS},
-        {"M1 sheet_r 0.05\r\n" + square + PORTS, FEW_POINTS},
-        {square + "PORT M1 (0,0)(0,50)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n",
-         "-E-: PORT record holds a number outside its segments, please write each segment as a "
-         "metal name and two points."},
-        {square + "PORT M1 (0,0)(0,50)\t(0,100)\r\nPORT M1 (100,0)(100,100)\r\n",
-         "-E-: PORT record holds a number outside its segments, please write each segment as a "
-         "metal name and two points."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.net);
-        EXPECT_INPUT_ERROR(
-            {
-                PsrData data;
-                parseFiles(data, c.net);
-            },
-            c.msg);
     }
 }
 
