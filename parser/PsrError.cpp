@@ -78,6 +78,18 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Resistance cannot be computed, please check the values of the tech file and the net polygon file.",
     "-E-: Coordinate in net polygon file is empty, please write every point as (x,y) with a number on each side of its comma.",
     "-E-: Value in tech file is left unread: a key begins with a number, please check for a misspelt key or one value too many.",
+    "-E-: Key in tech file names another field where the layer name is read, please write the fields of a record in their order.",
+    "-E-: Key in tech file names another field where the metal below a via is read, please write the fields of a record in their order.",
+    "-E-: Key in tech file names another field where the metal above a via is read, please write the fields of a record in their order.",
+    "-E-: Key in tech file names another field where the via cut size is read, please write the fields of a record in their order.",
+    "-E-: Key in tech file names another field where the resistance is read, please write the fields of a record in their order.",
+    "-E-: Key in tech file names another field where the thickness is read, please write the fields of a record in their order.",
+    "-E-: Key in tech file names another field where the dielectric value is read, please write the fields of a record in their order.",
+    "-E-: Key in tech file names another field where the minimum width is read, please write the fields of a record in their order.",
+    "-E-: Key in tech file names another field where the minimum spacing is read, please write the fields of a record in their order.",
+    "-E-: Via cut size has no number after its X, please write it as <x>X<y>.",
+    "-E-: Polygon in net polygon file has fewer than three points, please check its record for a lost point, a line end inside it, or a PORT record that goes on to the next line.",
+    "-E-: PORT record holds a number outside its segments, please write each segment as a metal name and two points.",
 };
 
 void PsrError::print(uint32 i)

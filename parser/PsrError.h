@@ -57,6 +57,18 @@ public:
         BAD_RESULT,          // a conductance that MainExtract::isPrintable refuses
         POLY_EMPTY,          // a coordinate without a number where a point needs one
         TECH_UNREAD,         // a key text whose first word is a number: a value left unread
+        KEY_NAME,            // a key naming another field where a layer name is read
+        KEY_BOTTOM,          // ... where a via's metal below is read
+        KEY_TOP,             // ... where a via's metal above is read
+        KEY_CUT,             // ... where a via's cut size is read
+        KEY_RES,             // ... where a resistance is read
+        KEY_THICKNESS,       // ... where a thickness is read
+        KEY_DIEL,            // ... where a dielectric value is read
+        KEY_MIN_WIDTH,       // ... where a minimum width is read
+        KEY_MIN_SPACE,       // ... where a minimum spacing is read
+        CUT_EMPTY,           // a via cut size without a number after its X
+        POLY_FEW_POINTS,     // a polygon record of fewer than three points
+        PORT_NUMBER,         // a number in a PORT record outside its segments
         NUM_MSG
     };
 

@@ -12,25 +12,29 @@
 
 namespace {
 
-// Separator: a control byte, space, zero, 0x21 to 0x2C, or non-ASCII.
+// Separator: a control byte, space, zero, 0x21 to 0x2C, or non-ASCII; the
+// bytes that end a number word of this file.
 inline bool isSep(char c)
 {
-    const unsigned char b = static_cast<unsigned char>(c);
-    return b <= 0x2C || b >= 0x80;
-}
-
-// Record-end byte: zero, tab, line feed, carriage return and the other
-// control bytes up to 0x0D, or non-ASCII.
-inline bool isRecordEnd(char c)
-{
-    const unsigned char b = static_cast<unsigned char>(c);
-    return b <= 0x0D || b >= 0x80;
+    return PsrNumber::NetEnd::isEnd(c);
 }
 
 // A word that starts a record or names a layer: first byte above 0x40.
 inline bool isName(cchar* w)
 {
     return static_cast<unsigned char>(w[0]) > 0x40;
+}
+
+inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A word that begins like a number: a digit, or a minus sign or a point
+// before a digit or a point.
+inline bool beginsNumber(cchar* w)
+{
+    return isDigit(w[0]) || ((w[0] == '-' || w[0] == '.') && (isDigit(w[1]) || w[1] == '.'));
 }
 
 // Coordinates of one file may span less than this, in x and in y, so that
@@ -104,6 +108,58 @@ cchar* PsrPoly::getKeyWord(char*& p, char* sep)
     return word;
 }
 
+bool PsrPoly::tabGoesOn(cchar* p, bool port) const
+{
+    // past the tab and the blanks after it: a line end or the end of the
+    // data ends the record, a point or a number goes on
+    cchar* q = p;
+    while (*q == '\t' || *q == ' ') {
+        ++q;
+    }
+    if (isRecordEndByte(*q)) {
+        return false;
+    }
+    if (isSep(*q) || !isName(q)) {
+        return true;
+    }
+
+    // a word that starts a record: a new record, but in a PORT record a
+    // metal name that two points follow (four numbers up to the line end
+    // or the next word of a name) is a further segment
+    if (!port) {
+        return false;
+    }
+    cchar* w = q;
+    while (!isSep(*q)) {
+        ++q;
+    }
+    const size_t n = static_cast<size_t>(q - w);
+    const PsrLayerVec& metals = data_.getMetals();
+    vuint32 metal = 0;
+    while (metal < metals.size()
+           && !(std::strlen(metals[metal].name_) == n && std::memcmp(w, metals[metal].name_, n) == 0)) {
+        ++metal;
+    }
+    if (metal == metals.size()) {
+        return false;
+    }
+    vuint32 numbers = 0;
+    while (!isRecordEndByte(*q) || *q == '\t') {
+        if (isSep(*q)) {
+            ++q;
+            continue;
+        }
+        if (isName(q)) {
+            break;
+        }
+        ++numbers;
+        while (!isSep(*q)) {
+            ++q;
+        }
+    }
+    return numbers == 4;
+}
+
 cbool PsrPoly::isSeparator(char*& p)
 {
     if (!isSep(*p)) {
@@ -168,6 +224,17 @@ int PsrPoly::readCoordAfter(char*& p, char sep, uint32 skip, cchar* marks)
     return readCoord(p);
 }
 
+void PsrPoly::checkPointOpen(cchar* p) const
+{
+    cchar* q = p + 1;
+    while (*q == ' ' || *q == '\t') {
+        ++q;
+    }
+    if (*q == ')' || *q == ',') {
+        PsrError::print(PsrError::POLY_EMPTY);
+    }
+}
+
 void PsrPoly::foldRange(int x, int y)
 {
     range_[0] = x < range_[0] ? x : range_[0];
@@ -208,20 +275,35 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
             char sep = 0;
             cchar* option = getKeyWord(q, &sep);
             p = q;
-            if (std::strcmp(option, "sheet_r") == 0) {
-                // its value follows, blanks or a plus sign before it allowed
-                char* r = findNumber(q, sep, 1, "");
-                if (r == nullptr) {
+            if (std::strncmp(option, "sheet_r", 7) == 0) {
+                // its value follows, blanks or a plus sign before it
+                // allowed, or is joined to it by a colon or an equals sign
+                // (sheet_r:0.05, sheet_r=0.05); any other word that begins
+                // with the key is no value of it
+                cchar* joined = option + 7;
+                if (*joined == ':' || *joined == '=') {
+                    ++joined;
+                } else if (*joined != 0) {
                     PsrError::print(PsrError::SHEET_R_NUMBER);
                 }
                 double sheetR = 0.0;
-                cchar* rEnd = PsrNumber::readReal<PsrNumber::NetEnd>(r, sheetR);
-                if (rEnd == nullptr) {
-                    PsrError::print(PsrError::SHEET_R_NUMBER);
+                if (*joined != 0) {
+                    if (!PsrNumber::readReal(joined, sheetR)) {
+                        PsrError::print(PsrError::SHEET_R_NUMBER);
+                    }
+                } else {
+                    char* r = findNumber(q, sep, 1, "");
+                    if (r == nullptr) {
+                        PsrError::print(PsrError::SHEET_R_NUMBER);
+                    }
+                    cchar* rEnd = PsrNumber::readReal<PsrNumber::NetEnd>(r, sheetR);
+                    if (rEnd == nullptr) {
+                        PsrError::print(PsrError::SHEET_R_NUMBER);
+                    }
+                    r += rEnd - r;
+                    isSeparator(r);
+                    p = r;
                 }
-                r += rEnd - r;
-                isSeparator(r);
-                p = r;
                 // conductivity with the tech file's database unit, as the
                 // metal's own; no temperature factor
                 const uint32 thickness = static_cast<uint32_t>(metals[metal].thickness_);
@@ -258,12 +340,18 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
 
     // the points: x, one separator, y (or blanks, a comma, blanks and a
     // plus sign as written); the record ends where a separator is followed
-    // by a record-end byte, or on the zero after the data
+    // by a record-end byte (a tab only where no point follows it), or on
+    // the zero after the data
     zone->newPoly(eps);
+    vuint32 numPoint = 0;
     while (p < end) {
-        if (isSeparator(p)) {
+        if (isSep(*p)) {
+            if (*p == '(' && isSep(p[1])) { // "(x": a number follows at once
+                checkPointOpen(p);
+            }
+            *p = 0;
             ++p;
-            if (isRecordEnd(*p)) {
+            if (endsRecord(p, false)) {
                 break;
             }
             continue;
@@ -273,13 +361,19 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
         isSeparator(p);
         zone->addPoint(x, y);
         foldRange(x, y);
+        ++numPoint;
         if (p >= end) {
             break;
         }
         ++p;
-        if (isRecordEnd(*p)) {
+        if (endsRecord(p, false)) {
             break;
         }
+    }
+    // a polygon of one or two points conducts nothing: a point or a line
+    // end lost, or a PORT segment gone on to the next line
+    if (numPoint < 3) {
+        PsrError::print(PsrError::POLY_FEW_POINTS);
     }
     zone->finishPoly();
 }
@@ -289,19 +383,28 @@ void PsrPoly::parsePort(char*& p, uint32 id)
     const PsrLayerVec& metals = data_.getMetals();
     const PsrViaLayerVec& vias = data_.getVias();
     vuint32 numSeg = 0;
+    char mark = 0; // the last separator other than a blank
     while (p < end_) {
+        if (*p != ' ' && *p != '\t' && isSep(*p)) {
+            mark = *p;
+        }
         if (isSeparator(p)) {
             ++p;
-            if (isRecordEnd(*p)) {
+            if (endsRecord(p, true)) {
                 break;
             }
             continue;
         }
 
-        // a metal name starts a segment; other words are skipped
+        // a metal name starts a segment; other words are skipped, but a
+        // number in parentheses after a segment is a point that no segment
+        // reads
         char sep = 0;
         cchar* word = getKeyWord(p, &sep);
         if (!isName(word)) {
+            if (numSeg > 0 && mark == '(' && beginsNumber(word)) {
+                PsrError::print(PsrError::PORT_NUMBER);
+            }
             continue;
         }
         vuint32 metal = 0;
@@ -338,7 +441,7 @@ void PsrPoly::parsePort(char*& p, uint32 id)
             break;
         }
         ++p;
-        if (isRecordEnd(*p)) {
+        if (endsRecord(p, true)) {
             break;
         }
     }

@@ -11,10 +11,17 @@
 // record-end byte is any byte of at most 0x0D or at least 0x80; a record
 // ends where a separator is followed by a record-end byte, so a line feed
 // alone ends a record only after a separator such as a closing parenthesis.
-//   polygon: layer [option] (x,y)(x,y)...   option "sheet_r <R>" on a metal
+// A tab is the one record-end byte after which a record may go on: before
+// a point, or in a PORT record before a metal name and two points, it is
+// read as a blank; before a line end or another record it ends the record.
+//   polygon: layer [option] (x,y)(x,y)(x,y)...   option on a metal:
+//            "sheet_r <R>", "sheet_r:<R>" or "sheet_r=<R>"
 //   PORT:    PORT metal (x0,y0)(x1,y1) [metal (x0,y0)(x1,y1) ...]
 // A word exactly "PORT" starts a PORT record, a word whose first byte lies
-// above 0x40 a polygon record; other words are skipped.
+// above 0x40 a polygon record; other words are skipped. A polygon of fewer
+// than three points, an empty point "()" or "(,)", and a point after the
+// segments of a PORT record are input errors: each is a record that lost
+// or gained a line end, a tab or a point.
 // Coordinates are integer number words, read up to their point, and the
 // value of sheet_r a real number word (PsrNumber). A point's y begins on
 // the byte after x's separator, a port's x two bytes after the separator
@@ -80,6 +87,28 @@ private:
     // an empty one is an input error; the separator is overwritten with
     // zero and p is left on the separator that ends the coordinate.
     int readCoordAfter(char*& p, char sep, uint32 skip, cchar* marks);
+    // Whether the record ends at p, the byte after a separator: on a
+    // record-end byte, but for a tab after which the record goes on (see
+    // tabGoesOn).
+    bool endsRecord(cchar* p, bool port) const
+    {
+        return isRecordEndByte(*p) && (*p != '\t' || !tabGoesOn(p, port));
+    }
+    // Record-end byte: zero, tab, line feed, carriage return and the other
+    // control bytes up to 0x0D, or non-ASCII.
+    static bool isRecordEndByte(char c)
+    {
+        const unsigned char b = static_cast<unsigned char>(c);
+        return b <= 0x0D || b >= 0x80;
+    }
+    // Whether the record goes on after the tab at p: where a point or a
+    // number follows (blanks between), and in a PORT record (port) where a
+    // metal name and two points follow; not where a line end, the end of
+    // the data or another record follows. Reads and changes nothing.
+    bool tabGoesOn(cchar* p, bool port) const;
+    // An opening parenthesis at p with nothing but blanks before a closing
+    // one or a comma, "()" or "(,)": an empty coordinate, an input error.
+    void checkPointOpen(cchar* p) const;
     // Folds a coordinate into the range of the file.
     void foldRange(int x, int y);
 

@@ -75,6 +75,55 @@ struct KeyWordEnd {
     static bool isEnd(char c) { return isBlank(c) || c == ':'; }
 };
 
+// The key names of each field, as the README writes them, by PsrTech's
+// field order; a list ends with nullptr.
+cchar* const FIELD_KEYS[][5] = {
+    {"name", nullptr},
+    {"bottom", nullptr},
+    {"top", nullptr},
+    {"cut", nullptr},
+    {"sheet_r", "temperature_r", "res", "res_cut", nullptr},
+    {"thickness", nullptr},
+    {"diel", nullptr},
+    {"min_width", nullptr},
+    {"min_space", nullptr},
+};
+
+// The message of a key that names another field where field is read.
+const PsrError::Code KEY_ERROR[] = {
+    PsrError::KEY_NAME, PsrError::KEY_BOTTOM, PsrError::KEY_TOP,
+    PsrError::KEY_CUT, PsrError::KEY_RES, PsrError::KEY_THICKNESS,
+    PsrError::KEY_DIEL, PsrError::KEY_MIN_WIDTH, PsrError::KEY_MIN_SPACE,
+};
+
+// The fields of each record, as bit masks by field order.
+constexpr uint32_t METAL_FIELDS = 0x1F1; // name, resistance, thickness, diel, widths
+constexpr uint32_t VIA_FIELDS = 0x07F;   // name, bottom, top, cut, resistance, thickness, diel
+
+// The field of the record whose key names the n bytes at word, or
+// numField when none does.
+uint32 fieldOfKey(cchar* word, size_t n, uint32 record, uint32 numField)
+{
+    for (vuint32 f = 0; f < numField; ++f) {
+        if ((record >> f & 1) == 0) {
+            continue;
+        }
+        for (cchar* const* key = FIELD_KEYS[f]; *key != nullptr; ++key) {
+            if (std::strlen(*key) == n && std::memcmp(*key, word, n) == 0) {
+                return f;
+            }
+        }
+    }
+    return numField;
+}
+
+// Whether a token of a temperature table begins like a number: a digit, a
+// sign or a point. Any other token begins the key text after the table.
+inline bool beginsNumber(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
 }  // namespace
 
 void PsrTech::parse(cchar* fileName)
@@ -96,10 +145,14 @@ void PsrTech::parse(cchar* fileName)
     char* p = reader.accessBegin();
     end_ = reader.accessEnd();
 
+    // a byte-order mark that an editor put first is no text of the file
+    if (end_ - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+        p += 3;
+    }
     // leading database-unit record; the unit in force goes into the store,
     // whose later stages turn lengths into micrometres with it
     if (p < end_ && *p == 'd') {
-        coef_.dbu_ = readDbu(getKeyWord(p));
+        coef_.dbu_ = readDbu(getKeyWord(p, NUM_FIELD));
     }
     // from the record or the coefficients: 1 to MAX_INT32
     if (coef_.dbu_ == 0 || coef_.dbu_ > static_cast<uint32_t>(MAX_INT32)) {
@@ -120,7 +173,7 @@ void PsrTech::parse(cchar* fileName)
     end_ = nullptr;
 }
 
-char* PsrTech::findColon(char* p) const
+char* PsrTech::findColon(char* p, Field field) const
 {
     char* q = p + 1;
     while (q < end_ && *q != ':') {
@@ -139,12 +192,30 @@ char* PsrTech::findColon(char* p) const
     if (w < q && PsrNumber::skipReal<KeyWordEnd>(w) != nullptr) {
         PsrError::print(PsrError::TECH_UNREAD);
     }
+
+    // the key's last word, blanks before the colon left out, must not name
+    // another field of the record: a field out of order, or a colon lost
+    // after a key, would read one field's value as another's
+    if (field != NUM_FIELD) {
+        char* e = q;
+        while (e > w && isBlank(e[-1])) {
+            --e;
+        }
+        char* b = e;
+        while (b > w && !isBlank(b[-1])) {
+            --b;
+        }
+        const uint32 named = fieldOfKey(b, static_cast<size_t>(e - b), recordFields_, NUM_FIELD);
+        if (named != NUM_FIELD && named != field) {
+            PsrError::print(KEY_ERROR[field]);
+        }
+    }
     return q;
 }
 
-char* PsrTech::getKeyWord(char*& p)
+char* PsrTech::getKeyWord(char*& p, Field field)
 {
-    char* value = findColon(p) + 1;
+    char* value = findColon(p, field) + 1;
     char* q = value;
     while (!isBlank(*q)) { // stops at the latest on the zero after the data
         ++q;
@@ -154,9 +225,9 @@ char* PsrTech::getKeyWord(char*& p)
     return value;
 }
 
-void PsrTech::copyKeyWord(char*& p, char* dest)
+void PsrTech::copyKeyWord(char*& p, char* dest, Field field)
 {
-    char* value = findColon(p) + 1;
+    char* value = findColon(p, field) + 1;
     char* q = value;
     while (!isBlank(*q)) {
         ++q;
@@ -175,7 +246,7 @@ cbool PsrTech::getSheetR(char*& p, double& sheetR)
     // the key text runs from p + 1 to the colon; blanks around it do not
     // count
     char* key = p + 1;
-    char* colon = findColon(p);
+    char* colon = findColon(p, RES);
     *colon = 0;
     while (key < colon && isBlank(*key)) {
         ++key;
@@ -199,33 +270,28 @@ cbool PsrTech::getSheetR(char*& p, double& sheetR)
         return true;
     }
 
-    // a table of temperature and resistance tokens, one blank apart, up to
-    // the t that starts the thickness field
+    // a table of temperature and resistance tokens, separated by any run of
+    // blanks and line ends, up to the first token that does not begin like
+    // a number: the key text of the thickness field, which p is left before
     BsVector<double> temps(8);
     BsVector<double> ress(8);
     p = colon;
     for (;;) {
-        if (p + 1 >= end_) { // no thickness field after the table
-            PsrError::print(PsrError::TECH_CUT_SHORT);
-        }
-        if (p[1] == 't') {
-            ++p;
+        char* temp = skipBlanks(p + 1);
+        if (!beginsNumber(*temp)) {
+            p = temp - 1;
             break;
         }
-        char* temp = p + 1;
         char* q = temp;
         while (!isBlank(*q)) {
             ++q;
         }
         *q = 0;
-        char* res = q + 1;
-        if (res > end_) {
-            PsrError::print(PsrError::TECH_CUT_SHORT);
-        }
         temps.append() = readReal(temp);
 
         // a key where the resistance should be: the table has an odd count
         // of values
+        char* res = skipBlanks(q + 1);
         q = res;
         bool isKey = false;
         while (!isBlank(*q)) {
@@ -266,10 +332,21 @@ cbool PsrTech::getSheetR(char*& p, double& sheetR)
     return false;
 }
 
+char* PsrTech::skipBlanks(char* p) const
+{
+    while (p < end_ && isBlank(*p)) {
+        ++p;
+    }
+    if (p >= end_) { // no field after the table
+        PsrError::print(PsrError::TECH_CUT_SHORT);
+    }
+    return p;
+}
+
 void PsrTech::parseThickness(char*& p, PsrLayer& layer)
 {
     // an odd thickness moves one unit away from zero
-    const int64_t t = readInt(getKeyWord(p));
+    const int64_t t = readInt(getKeyWord(p, THICKNESS));
     const int64_t even = t + t % 2;
     if (even > MAX_INT32 || even < MIN_INT32) {
         PsrError::print(PsrError::TECH_RANGE);
@@ -282,7 +359,8 @@ void PsrTech::parseThickness(char*& p, PsrLayer& layer)
 void PsrTech::parseMetal(char*& p)
 {
     PsrLayer& metal = data_.accessMetals().append();
-    copyKeyWord(p, metal.name_);
+    recordFields_ = METAL_FIELDS;
+    copyKeyWord(p, metal.name_, NAME);
     double r = 0.0;
     cbool single = getSheetR(p, r);
     parseThickness(p, metal);
@@ -293,26 +371,31 @@ void PsrTech::parseMetal(char*& p)
     if (single) {
         metal.eps_ /= (coef_.t_ - PsrCoef::T0) * PsrCoef::COEF_T + 1.0;
     }
-    metal.dielEps_ = readReal(getKeyWord(p));
+    metal.dielEps_ = readReal(getKeyWord(p, DIEL));
 
     // provisional pitch: the smaller minimum dimension, unsigned, halved
-    const uint32 w = static_cast<uint32_t>(readInt(getKeyWord(p)));
-    const uint32 s = static_cast<uint32_t>(readInt(getKeyWord(p)));
+    const uint32 w = static_cast<uint32_t>(readInt(getKeyWord(p, MIN_WIDTH)));
+    const uint32 s = static_cast<uint32_t>(readInt(getKeyWord(p, MIN_SPACE)));
     metal.gridDx_ = (w < s ? w : s) / (2 * coef_.gridDxy_);
 }
 
 void PsrTech::parseVia(char*& p)
 {
     PsrViaLayer& via = data_.accessVias().append();
-    copyKeyWord(p, via.name_);
-    copyKeyWord(p, via.bottom_);
-    copyKeyWord(p, via.top_);
+    recordFields_ = VIA_FIELDS;
+    copyKeyWord(p, via.name_, NAME);
+    copyKeyWord(p, via.bottom_, BOTTOM);
+    copyKeyWord(p, via.top_, TOP);
 
-    // cut size <x>X<y>, the X searched from the value's second byte
-    char* cut = getKeyWord(p);
+    // cut size <x>X<y>, the X searched from the value's second byte; an
+    // empty y would read 0
+    char* cut = getKeyWord(p, CUT);
     char* cross = cut[0] != 0 ? std::strchr(cut + 1, 'X') : nullptr;
     if (cross == nullptr) {
         PsrError::print(PsrError::CUT_SIZE);
+    }
+    if (cross[1] == 0) {
+        PsrError::print(PsrError::CUT_EMPTY);
     }
     *cross = 0;
     const int x = readInt(cut);
@@ -328,7 +411,7 @@ void PsrTech::parseVia(char*& p)
     if (single) {
         via.eps_ /= (coef_.t_ - PsrCoef::T0) * PsrCoef::COEF_T + 1.0;
     }
-    via.dielEps_ = readReal(getKeyWord(p));
+    via.dielEps_ = readReal(getKeyWord(p, DIEL));
 }
 
 void PsrTech::postParse()

@@ -19,11 +19,14 @@
 //          cut (value or table), thickness, dielectric
 // Key text is free, but its first word must not be a number word: that is a
 // value no field reads (one too many, or one after an unrecognised key),
-// an input error. A resistance field whose key text is "temperature_r",
+// an input error; so is a key whose last word is the name of another field
+// of the record (a field out of order or a lost colon: "diel" where the
+// thickness is read). A resistance field whose key text is "temperature_r",
 // blanks around it allowed, holds temperature and resistance pairs
-// separated by single blanks, ended where the byte after a resistance's
-// blank is the t of the thickness field; a key where a resistance is read
-// means an odd count of values, an input error of the table.
+// separated by any run of blanks (line ends included), ended where a token
+// does not begin like a number: there the key text of the thickness field
+// begins. A key where a resistance is read means an odd count of values, an
+// input error of the table.
 // Lengths (thickness, minimum width and spacing, both sizes of a cut) are
 // integer number words, read up to their point; resistances, table entries
 // and the dielectric value are real number words (PsrNumber). An empty value
@@ -38,7 +41,8 @@
 
 class PsrTech {
 public:
-    explicit PsrTech(PsrData& data) : coef_(), data_(data), end_(nullptr) {}
+    explicit PsrTech(PsrData& data)
+        : coef_(), data_(data), end_(nullptr), recordFields_(0) {}
     ~PsrTech() {}
 
     // Copies all seven coefficients. A database-unit record changes this
@@ -56,13 +60,21 @@ private:
     PsrTech(const PsrTech&);
     PsrTech& operator=(const PsrTech&);
 
+    // The fields of the two records, named by the key texts of the
+    // README; a key whose last word names another field of its record
+    // than the one read there is an input error that names the field
+    // expected.
+    enum Field : uint32_t {
+        NAME, BOTTOM, TOP, CUT, RES, THICKNESS, DIEL, MIN_WIDTH, MIN_SPACE, NUM_FIELD
+    };
+
     // Value of the next field (colon searched from p + 1), zero-terminated in
     // place; p is left on that zero byte.
-    char* getKeyWord(char*& p);
+    char* getKeyWord(char*& p, Field field);
     // Copies the value of the next field (at most 29 bytes) into dest with a
     // terminating zero; the buffer is unchanged and p is left on the blank
     // that ends the value.
-    void copyKeyWord(char*& p, char* dest);
+    void copyKeyWord(char*& p, char* dest, Field field);
     // Reads a resistance field: true for a single value, false for a
     // temperature table, which is already evaluated at the run temperature.
     cbool getSheetR(char*& p, double& sheetR);
@@ -75,14 +87,19 @@ private:
     // Connects the vias and makes the whole-net zones.
     void postParse();
 
-    // Address of the next colon searched from p + 1; a record cut short by
-    // the end of the file is an input error, and so is key text whose first
-    // word is a number word.
-    char* findColon(char* p) const;
+    // Address of the next colon searched from p + 1, the key text of field
+    // before it; a record cut short by the end of the file is an input
+    // error, and so are key text whose first word is a number word and a
+    // key that names another field of the record.
+    char* findColon(char* p, Field field) const;
+    // Past the blanks from p; the end of the file there is a record cut
+    // short.
+    char* skipBlanks(char* p) const;
 
     PsrCoef coef_;
     PsrData& data_;
-    char* end_; // the zero byte after the data, while parse runs
+    char* end_;           // the zero byte after the data, while parse runs
+    vuint32 recordFields_; // the fields of the record being read, a bit per field
 };
 
 #endif

@@ -1735,6 +1735,67 @@ TEST(MainExtractExamples, SlipsInARecordGiveTheNetAsWrittenOrOneLine)
     }
 }
 
+TEST(MainExtractExamples, SlipsOfLayoutGiveTheNetAsWrittenOrOneLineNamingTheRecord)
+{
+    // tables one pair a line, tabs inside records, a PORT gone on to the
+    // next line, sheet_r joined to its value, tech fields in another order
+    const std::string ex = std::string(TARVEX_SOURCE_DIR) + "/examples/";
+    const std::string tech = TarvexDir::read(ex + "tech.txt");
+    const std::string wire = TarvexDir::read(ex + "wire.txt");
+    const std::string via = TarvexDir::read(ex + "via.txt");
+    TarvexDir dir;
+    const std::string table = "name:M1 temperature_r:-40 0.08 25 0.1 125 0.143";
+    const std::string tableTech = replaced(tech, "name:M1 sheet_r:0.1", table);
+    const std::string viaAt60 =
+        runTarvex({dir.write("tech.txt", tableTech), ex + "via.txt", "-t60"}).out;
+    ASSERT_EQ(0, viaAt60.compare(0, 4, "res="));
+    const std::string wirePoly = "M1 (0,0)(1000,0)(1000,100)(0,100)";
+    const std::string port = "PORT M1 (0,0)(0,100)";
+    const std::string fewPoints =
+        "-E-: Polygon in net polygon file has fewer than three points, please check its record for "
+        "a lost point, a line end inside it, or a PORT record that goes on to the next line.\n";
+    const std::string key = "-E-: Key in tech file names another field where the ";
+    const std::string order = " is read, please write the fields of a record in their order.\n";
+    const struct {
+        std::string tech;
+        std::string net;
+        const char* t;
+        std::string out;
+    } cases[] = {
+        {replaced(tech, "name:M1 sheet_r:0.1",
+                  "name:M1 temperature_r:-40 0.08\r\n25 0.1\r\n125 0.143"), via, "-t60", viaAt60},
+        {replaced(tech, "name:M1 sheet_r:0.1",
+                  "name:M1 temperature_r:-40 0.08 \n25 0.1 \n125 0.143"), via, "-t60", viaAt60},
+        {replaced(tech, "name:M1 sheet_r:0.1",
+                  "name:M1 temperature_r:-40 0.08  25 0.1  125 0.143"), via, "-t60", viaAt60},
+        {replaced(tech, "name:M1 sheet_r:0.1", "name:M1 temperature_r:  25 0.1 125 0.143"), wire,
+         "-t10", "res=0.9355\n"},
+        {tech, replaced(via, "(2000,100)(900,100)", "(2000,100)\t(900,100)"), "-t25", "res=5.84355\n"},
+        {tech, replaced(via, "V1 (900,0)(1000,0)", "V1 (900,0)\t(1000,0)"), "-t25", "res=5.84355\n"},
+        {tech, replaced(wire, port, "PORT M1 (0,0)(0,50)\tM1 (0,50)(0,100)"), "-t25", "res=1\n"},
+        {tech, replaced(wire, port, "PORT M1 (0,0)(0,50)\nM1 (0,50)(0,100)"), "-t25", fewPoints},
+        {tech, withCrLf(replaced(wire, port, "PORT M1 (0,0)(0,50)\nM1 (0,50)(0,100)")), "-t25",
+         fewPoints},
+        {tech, replaced(wire, wirePoly, "M1 sheet_r:0.05 (0,0)(1000,0)(1000,100)(0,100)"), "-t25",
+         "res=0.5\n"},
+        {tech, replaced(wire, wirePoly, "M1 sheet_r=0.05 (0,0)(1000,0)(1000,100)(0,100)"), "-t25",
+         "res=0.5\n"},
+        {replaced(tech, "sheet_r:0.1 thickness:400 diel:3.9", "sheet_r:0.1 diel:3.9 thickness:400"),
+         via, "-t25", key + "thickness" + order},
+        {replaced(tech, "via name:V1", "via nameV1"), via, "-t25", key + "layer name" + order},
+        {replaced(tech, "cut:100X100", "cut:100X"), via, "-t25",
+         "-E-: Via cut size has no number after its X, please write it as <x>X<y>.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tech + c.net);
+        const TarvexResult r =
+            runTarvex({dir.write("tech.txt", c.tech), dir.write("net.txt", c.net), c.t});
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.out.compare(0, 4, "res=") == 0 ? 0 : 1, r.status);
+        EXPECT_EQ("", r.err);
+    }
+}
+
 TEST(MainExtractExamples, FilesWrittenAsBeforeKeepTheirResults)
 {
     // line feeds or carriage returns and line feeds, blanks between points

@@ -26,6 +26,10 @@ const char* const TECH =
 const char* const SQUARE = "M1 (0,0)(100,0)(100,100)(0,100)\r\n";
 const char* const PORTS = "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n";
 
+const char* const FEW_POINTS =
+    "-E-: Polygon in net polygon file has fewer than three points, please check its record for a "
+    "lost point, a line end inside it, or a PORT record that goes on to the next line.";
+
 // techHead goes in front of TECH (a database-unit record, for instance).
 void parseFiles(PsrData& data, const std::string& poly, double t = 25.0, uint32_t nx = 32,
                 const std::string& techHead = "")
@@ -187,11 +191,13 @@ TEST(PsrPoly, LineFeedAfterABareNumberContinuesTheRecord)
     parseFiles(lf, ports + "M1 x 0 0 100 0\n100 100 0 100\n");
     EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(lf.getOrigMetal(0)));
 
-    // carriage return and line feed end it: two points make no polygon, and
-    // the numbers of the next line are skipped
-    PsrData crlf;
-    parseFiles(crlf, ports + "M1 x 0 0 100 0\r\n100 100 0 100\r\nM1 (0,0)(50,0)(50,100)(0,100)\r\n");
-    EXPECT_EQ("METAL (0,0)(50,0)(50,100)(0,100)\n", polys(crlf.getOrigMetal(0)));
+    // carriage return and line feed end it: two points make no polygon
+    EXPECT_INPUT_ERROR(
+        {
+            PsrData crlf;
+            parseFiles(crlf, ports + "M1 x 0 0 100 0\r\n100 100 0 100\r\nM1 (0,0)(50,0)(50,100)(0,100)\r\n");
+        },
+        FEW_POINTS);
 }
 
 TEST(PsrPoly, ZeroByteAfterTheDataEndsTheLastRecord)
@@ -287,6 +293,19 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
          "-E-: Layer in tech file gives no positive conductivity, please check its thickness and resistance, dbu and the temperature."},
         {square + "MS (0,0)(100,0)(100,100)(0,100)\r\n" + ports,
          "-E-: Layer in tech file gives no positive conductivity, please check its thickness and resistance, dbu and the temperature."},
+        // a PORT record gone on to the next line becomes a polygon of two
+        {square + "PORT M1 (0,0)(0,50)\nM1 (0,50)(0,100)\nPORT M1 (100,0)(100,100)\n", FEW_POINTS},
+        {square + "PORT M1 (0,0)(0,50)\r\nM1 (0,50)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n",
+         FEW_POINTS},
+        {"M1 (0,0)(100,0)\r\n" + square + PORTS, FEW_POINTS},
+        {"V1 (0,0)\r\n" + square + PORTS, FEW_POINTS},
+        {"M1 sheet_r 0.05\r\n" + square + PORTS, FEW_POINTS},
+        {square + "PORT M1 (0,0)(0,50)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n",
+         "-E-: PORT record holds a number outside its segments, please write each segment as a "
+         "metal name and two points."},
+        {square + "PORT M1 (0,0)(0,50)\t(0,100)\r\nPORT M1 (100,0)(100,100)\r\n",
+         "-E-: PORT record holds a number outside its segments, please write each segment as a "
+         "metal name and two points."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -556,6 +575,16 @@ TEST(PsrPoly, CoordinateWithoutANumberIsRefused)
             },
             empty);
     }
+    // an empty pair of parentheses in a polygon, never skipped
+    for (const char* net : {"M1 (0,0)(100,0)()(100,100)(0,100)", "M1 (0,0)(100,0)(100,100)(0,100)( , )"}) {
+        SCOPED_TRACE(net);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, std::string(net) + "\r\n" + PORTS);
+            },
+            empty);
+    }
     const char* const portRecords[] = {
         "PORT M1 (0,0)(0,)",
         "PORT M1 (0,0)(,100)",
@@ -576,3 +605,67 @@ TEST(PsrPoly, CoordinateWithoutANumberIsRefused)
             empty);
     }
 }
+
+namespace {
+
+TEST(PsrPoly, TabWhereTheRecordGoesOnIsABlank)
+{
+    // a tab before a point, or before a metal name and two points in a PORT
+    // record, is read as a blank; before a line end or another record it
+    // ends the record, so records separated by tabs on one line stay apart.
+    // Each net is read as the one written with blanks and line ends.
+    const std::string square = "(0,0)(100,0)(100,100)(0,100)";
+    const std::string two = PORTS;
+    const struct { std::string tabs; std::string blanks; } cases[] = {
+        {"M1 (0,0)(100,0)\t(100,100)(0,100)\r\n" + two, "M1 " + square + "\r\n" + two},
+        {"M1 \t(0,0)(100,0)(100,100)\t\t(0,100)\t\r\n" + two, "M1 " + square + "\r\n" + two},
+        {"M1 (0,0)(100,0) \t 100,100 0,100\r\n" + two, "M1 " + square + "\r\n" + two},
+        {"V1 (0,0)(10,0)\t(10,10)(0,10)\nM1 " + square + "\n" + two,
+         "V1 (0,0)(10,0)(10,10)(0,10)\nM1 " + square + "\n" + two},
+        {"M1 " + square + "\tPORT M1 (0,0)(0,50)\tM1 (50,0)(50,100)\tPORT M1 (100,0)(100,100)\n",
+         "M1 " + square + "\nPORT M1 (0,0)(0,50) M1 (50,0)(50,100)\nPORT M1 (100,0)(100,100)\n"},
+        {"PORT M1 (0,0)(0,100)\tM1 " + square + "\tPORT M1 (100,0)(100,100)\n",
+         "PORT M1 (0,0)(0,100)\nM1 " + square + "\nPORT M1 (100,0)(100,100)\n"},
+        {"M1 " + square + "\tM1 (100,0)(200,0)(200,100)(100,100)\t" + two,
+         "M1 " + square + "\nM1 (100,0)(200,0)(200,100)(100,100)\n" + two},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tabs);
+        PsrData tabs;
+        parseFiles(tabs, c.tabs);
+        PsrData blanks;
+        parseFiles(blanks, c.blanks);
+        const GeoZone& m1 = tabs.getOrigMetal(0);
+        const GeoZone& want = blanks.getOrigMetal(0);
+        EXPECT_EQ(polys(want), polys(m1));
+        ASSERT_EQ(want.getNumPort(), m1.getNumPort());
+        for (uint32_t i = 0; i < m1.getNumPort(); ++i) {
+            EXPECT_EQ(want.getPort(i).p0_, m1.getPort(i).p0_);
+            EXPECT_EQ(want.getPort(i).p1_, m1.getPort(i).p1_);
+            EXPECT_EQ(want.getPort(i).portId_, m1.getPort(i).portId_);
+        }
+        EXPECT_EQ(polys(blanks.getOrigVia(0)), polys(tabs.getOrigVia(0)));
+    }
+}
+
+TEST(PsrPoly, SheetResistanceJoinedByColonOrEqualsSignIsItsValue)
+{
+    for (const char* option : {"sheet_r 0.05", "sheet_r:0.05", "sheet_r=0.05", "sheet_r: 0.05",
+                               "sheet_r=+0.05", "sheet_r:5e-2"}) {
+        SCOPED_TRACE(option);
+        PsrData data;
+        parseFiles(data, std::string("M1 ") + option + " (0,0)(100,0)(100,100)(0,100)\r\n" + PORTS);
+        EXPECT_EQ(1000.0 / (400 * 0.05), data.getOrigMetal(0).getPoly(0).eps_);
+    }
+    for (const char* option : {"sheet_r0.05", "sheet_r:x", "sheet_r;0.05", "sheet_r:0.05x"}) {
+        SCOPED_TRACE(option);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, std::string("M1 ") + option + " (0,0)(100,0)(100,100)(0,100)\r\n" + PORTS);
+            },
+            "-E-: Value of sheet_r is not a decimal number.");
+    }
+}
+
+} // namespace

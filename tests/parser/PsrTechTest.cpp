@@ -402,9 +402,12 @@ TEST(PsrTech, BadRecordsEndTheRunWithAMessage)
         {"metal", "-E-: Tech file ends inside a record."},
         {"dbu 1000\n", "-E-: Tech file ends inside a record."},
         {"remark with an m and no colon", "-E-: Tech file ends inside a record."},
-        // the table reads on past an upper-case T, whose key is no number
-        {metalWith("temperature_r:25 0.08 125 0.1", "Thickness:400"),
-         "-E-: Value in tech file is not a decimal number, or has an exponent where a whole number is read."},
+        // a token that does not begin like a number ends the table: too
+        // early here
+        {metalWith("temperature_r:25 0.08 l25 0.1"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {metals + "via name:V1 b:M1 t:M2 cut:100X res:2 thickness:500 d:4",
+         "-E-: Via cut size has no number after its X, please write it as <x>X<y>."},
         {"metal name:M1 temperature_r:25 0.08 125", "-E-: Tech file ends inside a record."},
         {metalWith("temperature_r:25 0.08"),
          "-E-: Temperature table needs two or more pairs in ascending temperature."},
@@ -475,7 +478,6 @@ TEST(PsrTech, ValueThatIsNoNumberOfItsFieldIsRefused)
         metal("sheet_r:0.08ohm", "400", "3.9", "100", "100"),
         metal("sheet_r:-", "400", "3.9", "100", "100"),
         metal("sheet_r:1e", "400", "3.9", "100", "100"),
-        metal("temperature_r:25 0.08 l25 0.1", "400", "3.9", "100", "100"),
         metal("temperature_r:25 0.08 125 O.1", "400", "3.9", "100", "100"),
         metal("temperature_r:25C 0.08 125 0.1", "400", "3.9", "100", "100"),
         metal("sheet_r:0.08", "4e2", "3.9", "100", "100"),
@@ -494,10 +496,10 @@ TEST(PsrTech, ValueThatIsNoNumberOfItsFieldIsRefused)
         via("100X100", "temperature_r:25 2 125 4x", "500", "3.9"),
         via("100X100", "res:2", "5e2", "3.9"),
         via("100X100", "res:2", "500", "nan"),
-        // a record missing its dielectric value: the next record's name
-        // lands in the minimum spacing
-        "metal name:M1 sheet_r:0.08 thickness:400 min_width:100 min_space:100\n"
-        "metal name:M2 sheet_r:0.08 thickness:400 diel:3.9 min_width:100 min_space:100\n",
+        // a record missing its dielectric value, with free keys: the next
+        // record's name lands in the minimum spacing
+        "metal name:M1 sheet_r:0.08 thickness:400 w:100 s:100\n"
+        "metal n:M2 sheet_r:0.08 thickness:400 diel:3.9 w:100 s:100\n",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
@@ -551,7 +553,6 @@ TEST(PsrTech, NumbersKeepTheirReadings)
         {"cut:100X120 res:2 thickness:500", 1000.0 * 500.0 / (100.0 * 2.0 * 120.0)},
         {"cut:100.5X120.9 res:2e0 thickness:500.3", 1000.0 * 500.0 / (100.0 * 2.0 * 120.0)},
         {"cut:+100X-120 res:-2 thickness:500", 1000.0 * 500.0 / (100.0 * -2.0 * -120.0)},
-        {"cut:100X res:2 thickness:500", 1000.0 * 500.0 / (100.0 * 2.0 * 0.0)},
         {"cut:100X120 temperature_r:-25 1.5 1.25e2 3.5 thickness:500",
          1000.0 * 500.0 / (100.0 * table * 120.0)},
     };
@@ -573,3 +574,79 @@ TEST(PsrTech, MissingFileIsReported)
         },
         "-E-: Unable to open tech file.");
 }
+
+namespace {
+
+TEST(PsrTech, TemperatureTableTokensMaySeparateByAnyBlanks)
+{
+    // spaces, tabs, carriage returns and line feeds in any run between the
+    // tokens read the table of single blanks, bit for bit
+    PsrData single;
+    parseTech(single, metalWith("temperature_r:-40 0.08 25 0.1 125 0.143"), coefAt(60.0));
+    for (const char* table : {"temperature_r:-40 0.08\r\n25 0.1\r\n125 0.143",
+                              "temperature_r:-40 0.08 \n25 0.1 \n125 0.143 ",
+                              "temperature_r:  -40  0.08  25  0.1  125  0.143",
+                              "temperature_r:\t-40\t0.08\t25\t0.1\t125\t0.143\t",
+                              "temperature_r:\r\n-40 0.08\r\n\r\n25 0.1\r\n125 0.143\r\n"}) {
+        SCOPED_TRACE(table);
+        PsrData data;
+        parseTech(data, metalWith(table), coefAt(60.0));
+        EXPECT_EQ(single.getMetals()[0].eps_, data.getMetals()[0].eps_);
+    }
+}
+
+TEST(PsrTech, KeyNamingAnotherFieldOfTheRecordIsRefused)
+{
+    // a field out of order, or a colon lost after a key, would read one
+    // field's value as another's; free key texts stay free
+    const std::string metals =
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
+        "metal name:M2 r:1 thickness:2 d:1 w:10 s:10\n";
+    const std::string msg = "-E-: Key in tech file names another field where the ";
+    const std::string order = " is read, please write the fields of a record in their order.";
+    const struct { std::string text; std::string msg; } cases[] = {
+        {"metal name:M1 sheet_r:0.1 diel:3.9 thickness:400 min_width:100 min_space:100",
+         msg + "thickness" + order},
+        {"metal name:M1 thickness:400 sheet_r:0.1 diel:3.9 min_width:100 min_space:100",
+         msg + "resistance" + order},
+        {"metal nameM1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100",
+         msg + "layer name" + order},
+        {"metal name:M1 sheet_r:0.1 thickness:400 min_width:100 diel:3.9 min_space:100",
+         msg + "dielectric value" + order},
+        {"metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_space:100 min_width:100",
+         msg + "minimum width" + order},
+        {"metal name:M1 temperature_r:25 0.1 125 0.2 diel:3.9 thickness:400 w:100 s:100",
+         msg + "thickness" + order},
+        {metals + "via nameV1 bottom:M1 top:M2 cut:100X100 res:2 thickness:500 diel:3.9",
+         msg + "layer name" + order},
+        {metals + "via name:V1 top:M2 bottom:M1 cut:100X100 res:2 thickness:500 diel:3.9",
+         msg + "metal below a via" + order},
+        {metals + "via name:V1 bottom:M1 top M2 cut:100X100 res:2 thickness:500 diel:3.9",
+         msg + "metal above a via" + order},
+        {metals + "via name:V1 bottom:M1 top:M2 res_cut:2 cut:100X100 thickness:500 diel:3.9",
+         msg + "via cut size" + order},
+        {metals + "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 diel:3.9 thickness:500",
+         msg + "thickness" + order},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseTech(data, c.text, coefAt(25.0));
+            },
+            c.msg.c_str());
+    }
+
+    // the key names of the README in their places, a remark before a key,
+    // a byte-order mark before the database unit
+    PsrData data;
+    parseTech(data, "\xEF\xBB\xBF" "dbu:2000\n"
+                    "metal name:M1 sheet_r:0.1 thickness:400 (in nm, not diel) diel:3.9 "
+                    "min_width:100 min_space:100\n" + metals.substr(metals.find('\n') + 1) +
+                    "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 thickness:500 diel:3.9\n");
+    EXPECT_EQ(2000.0 / (400 * 0.1), data.getMetals()[0].eps_);
+    EXPECT_EQ(2000.0 * 500 / (100.0 * 2 * 100), data.getVias()[0].eps_);
+}
+
+} // namespace
