@@ -69,6 +69,7 @@ public:
         CUT_EMPTY,           // a via cut size without a number after its X
         POLY_FEW_POINTS,     // a polygon record of fewer than three points
         PORT_NUMBER,         // a number in a PORT record outside its segments
+        DBU_PLACE,           // a dbu: record after the first record of the tech file
         NUM_MSG
     };
 

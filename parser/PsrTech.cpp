@@ -126,6 +126,23 @@ inline bool beginsNumber(char c)
 
 }  // namespace
 
+bool PsrTech::isDbuRecord(cchar* p) const
+{
+    // "dbu" as a word of its own (the blank before it may have become the
+    // zero that ends a value read), then blanks or nothing up to a colon
+    if (!isBlank(p[-1])) {
+        return false;
+    }
+    if (end_ - p < 4 || p[1] != 'b' || p[2] != 'u') {
+        return false;
+    }
+    cchar* q = p + 3;
+    while (q < end_ && (*q == ' ' || *q == '\t')) {
+        ++q;
+    }
+    return q < end_ && *q == ':';
+}
+
 void PsrTech::parse(cchar* fileName)
 {
     // the cells of one zone, checked before the file is opened
@@ -149,8 +166,12 @@ void PsrTech::parse(cchar* fileName)
     if (end_ - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
         p += 3;
     }
-    // leading database-unit record; the unit in force goes into the store,
-    // whose later stages turn lengths into micrometres with it
+    // leading database-unit record, after any blank lines; the unit in force
+    // goes into the store, whose later stages turn lengths into micrometres
+    // with it
+    while (p < end_ && isBlank(*p)) {
+        ++p;
+    }
     if (p < end_ && *p == 'd') {
         coef_.dbu_ = readDbu(getKeyWord(p, NUM_FIELD));
     }
@@ -160,12 +181,16 @@ void PsrTech::parse(cchar* fileName)
     }
     data_.setDbu(coef_.dbu_);
 
-    // records by their letter; every other byte is skipped
+    // records by their letter; every other byte is skipped, but a unit
+    // record further down would be skipped with the unit it gives, which
+    // every conductivity before it has been computed without
     for (; p < end_; ++p) {
         if (*p == 'm') {
             parseMetal(p);
         } else if (*p == 'v') {
             parseVia(p);
+        } else if (*p == 'd' && p > reader.accessBegin() && isDbuRecord(p)) {
+            PsrError::print(PsrError::DBU_PLACE);
         }
     }
 

@@ -92,6 +92,9 @@ private:
     // error, and so are key text whose first word is a number word and a
     // key that names another field of the record.
     char* findColon(char* p, Field field) const;
+    // Whether p (not the first byte of the file) starts a unit record: dbu
+    // as a word of its own, then blanks or nothing up to a colon.
+    bool isDbuRecord(cchar* p) const;
     // Past the blanks from p; the end of the file there is a record cut
     // short.
     char* skipBlanks(char* p) const;

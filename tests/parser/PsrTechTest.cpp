@@ -259,6 +259,35 @@ TEST(PsrTech, DatabaseUnitRecordScalesEveryConductivity)
     EXPECT_EQ(2000u, d2000.getDbu());
 }
 
+TEST(PsrTech, DatabaseUnitRecordAfterBlankLinesCountsAndAfterARecordIsRefused)
+{
+    for (const char* lead : {"\ndbu:2000\n", "\r\n  \r\n\tdbu:2000\r\n", " dbu:2000 "}) {
+        SCOPED_TRACE(lead);
+        PsrData data;
+        parseTech(data, std::string(lead) + METAL);
+        EXPECT_EQ(2000u, data.getDbu());
+        EXPECT_EQ(2000 / (350.0 * 0.08), data.getMetals()[0].eps_);
+    }
+
+    // a unit record further down would be skipped with its unit
+    const char* msg =
+        "-E-: Database unit record in tech file comes after another record, please write dbu:<n> first.";
+    for (const char* later : {"dbu:2000\n", "dbu :2000\r\n", "dbu\t:1000"}) {
+        SCOPED_TRACE(later);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseTech(data, std::string(METAL) + later);
+            },
+            msg);
+    }
+
+    // other words that begin with d stay skipped text between records
+    PsrData data;
+    parseTech(data, std::string(METAL) + "dbunit 2000\ndiel note: none\n");
+    EXPECT_EQ(1000u, data.getDbu());
+}
+
 TEST(PsrTech, DatabaseUnitIsAWholeNumberFromOneToTheIntLimit)
 {
     const char* msg = "-E-: Database unit in tech file must be a whole number from 1 to 2147483647.";
