@@ -91,6 +91,7 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Polygon in net polygon file has fewer than three points, please check its record for a lost point, a line end inside it, or a PORT record that goes on to the next line.",
     "-E-: PORT record holds a number outside its segments, please write each segment as a metal name and two points.",
     "-E-: Database unit record in tech file comes after another record, please write dbu:<n> first.",
+    "-E-: Point in net polygon file stands outside a record, please write all points of a polygon or PORT record on the line of its layer name.",
 };
 
 void PsrError::print(uint32 i)

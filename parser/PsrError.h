@@ -70,6 +70,7 @@ public:
         POLY_FEW_POINTS,     // a polygon record of fewer than three points
         PORT_NUMBER,         // a number in a PORT record outside its segments
         DBU_PLACE,           // a dbu: record after the first record of the tech file
+        POINT_OUTSIDE,       // a point of the net polygon file outside every record
         NUM_MSG
     };
 

@@ -30,6 +30,19 @@ inline bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Whether a number starts at p after blanks: a digit, or a sign before
+// one. The data ends with a zero, so the look-ahead stops there.
+inline bool startsNumber(cchar* p)
+{
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    return isDigit(*p);
+}
+
 // A word that begins like a number: a digit, or a minus sign or a point
 // before a digit or a point.
 inline bool beginsNumber(cchar* w)
@@ -55,20 +68,36 @@ void PsrPoly::parse(cchar* fileName, uint32 zoneNxy)
     range_[2] = MAX_INT32;
     range_[3] = MIN_INT32;
 
-    // records by their first word; separators and other words are skipped
+    // records by their first word; separators and other words are skipped,
+    // but a line that begins with a point is one that a line end cut off
+    // the record it belongs to, which would lose it (a point later in a
+    // line of other words is a remark's)
     vuint32 numPort = 0;
+    bool lineStart = true; // only blanks since the last line end or record
     for (char* p = reader.accessBegin(); p < end_; ++p) {
         if (isSep(*p)) {
+            if (*p == '\n' || *p == '\r') {
+                lineStart = true;
+            } else if (*p == '(' && lineStart && startsNumber(p + 1)) {
+                PsrError::print(PsrError::POINT_OUTSIDE);
+            } else if (*p != ' ' && *p != '\t') {
+                lineStart = false;
+            }
             continue;
         }
         char* start = p;
-        cchar* word = getKeyWord(p);
+        char sep = 0;
+        cchar* word = getKeyWord(p, &sep);
         if (std::strcmp(word, "PORT") == 0) {
             parsePort(p, numPort);
             ++numPort;
+            lineStart = true;
         } else if (isName(word)) {
             p = start;
             parsePolygon(p, end_);
+            lineStart = true;
+        } else {
+            lineStart = sep == '\n' || sep == '\r';
         }
     }
     end_ = nullptr;

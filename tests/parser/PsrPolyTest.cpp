@@ -26,6 +26,10 @@ const char* const TECH =
 const char* const SQUARE = "M1 (0,0)(100,0)(100,100)(0,100)\r\n";
 const char* const PORTS = "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n";
 
+const char* const POINT_OUTSIDE =
+    "-E-: Point in net polygon file stands outside a record, please write all points of a polygon "
+    "or PORT record on the line of its layer name.";
+
 const char* const FEW_POINTS =
     "-E-: Polygon in net polygon file has fewer than three points, please check its record for a "
     "lost point, a line end inside it, or a PORT record that goes on to the next line.";
@@ -216,9 +220,15 @@ TEST(PsrPoly, ZeroByteAfterTheDataEndsTheLastRecord)
 
 TEST(PsrPoly, WordsThatStartWithAByteUpToAtAreSkipped)
 {
-    PsrData data;
-    parseFiles(data, std::string("# 12 -5 .3 @M1 :x (1,2)\r\n") + SQUARE + PORTS);
-    EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(data.getOrigMetal(0)));
+    // a point in a line of other words, and a parenthesis at the start of
+    // a line without a whole number after it, are skipped too
+    for (const char* remark : {"# 12 -5 .3 @M1 :x (1,2)\r\n", "12 (3,4)\n", "(#) 5\n",
+                               "# (1,2)\n( .5\n"}) {
+        SCOPED_TRACE(remark);
+        PsrData data;
+        parseFiles(data, std::string(remark) + SQUARE + PORTS);
+        EXPECT_EQ("METAL (0,0)(100,0)(100,100)(0,100)\n", polys(data.getOrigMetal(0)));
+    }
 }
 
 TEST(PsrPoly, GeometryIsMovedToTheOriginAndPitchesAreSettled)
@@ -306,6 +316,12 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
         {square + "PORT M1 (0,0)(0,50)\t(0,100)\r\nPORT M1 (100,0)(100,100)\r\n",
          "-E-: PORT record holds a number outside its segments, please write each segment as a "
          "metal name and two points."},
+        // a polygon gone on to the next line: its first line alone is a
+        // triangle, the points after the line end would be lost
+        {"M1 (0,0)(100,0)(100,100)\n(0,100)\n" + ports, POINT_OUTSIDE},
+        {"M1 (0,0)(100,0)(100,100)\r\n  (0,100)\r\n" + ports, POINT_OUTSIDE},
+        {"M1 (0,0)(100,0)(100,100)\r\n\t( -5,100)\r\n" + ports, POINT_OUTSIDE},
+        {square + ports + "(0,0)", POINT_OUTSIDE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
