@@ -20,7 +20,7 @@ FdmBcm::FdmBcm(const FdmInfo& info)
       edgeAdjs_(), viaClot_(0), portClot_(0), nx_(info.getNx()),
       nn_(info.getNn()), numClot_(0), nxy_(info.getNxy()), maxGroup_(0),
       order_(nullptr), numZone_(info.getNumZone()), viaSized_(false), maxSeam_(0),
-      zoneGroup_(0), zoneSeam_(false), mapSeam_(false)
+      zoneGroup_(0), zoneSeam_(false)
 {
     assert(nx_ >= 2 && "an edge clot needs at least one node: 2 <= nx");
 
@@ -28,7 +28,8 @@ FdmBcm::FdmBcm(const FdmInfo& info)
     nbrClots_.init(info);
     viaClot_ = nbrClots_.getNumClot();
     seamClot_ = viaClot_ + info.getNumViaZone();
-    initSeams(info);
+    BsVector<vuint32> seamSize(4);
+    initSeams(info, seamSize);
     portClot_ = seamFirst_[numZone_];
 
     // every clot with its zeroed self block, in ascending number
@@ -41,15 +42,8 @@ FdmBcm::FdmBcm(const FdmInfo& info)
         matrix_.initClot(i, 1);
     }
     // the via clots are sized by the first setMap, from the via links
-    vuint32 size[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
-    for (vuint32 z = 0; z < numZone_; ++z) {
-        if (seamRates_[z] == 0) {
-            continue;
-        }
-        uint32 n = layoutSeams(seamRates_[z], size, MAX32);
-        for (vuint32 s = 0; s < n; ++s) {
-            matrix_.initClot(seamFirst_[z] + s, size[s]);
-        }
+    for (vuint32 s = 0; s < seamSize.size(); ++s) {
+        matrix_.initClot(seamClot_ + s, seamSize[s]);
     }
     matrix_.initClot(portClot_, 1);
     matrix_.initClot(portClot_ + 1, 1);
@@ -90,7 +84,7 @@ FdmBcm::FdmBcm(const FdmInfo& info)
     initBasic();
 }
 
-void FdmBcm::initSeams(const FdmInfo& info)
+void FdmBcm::initSeams(const FdmInfo& info, BsVector<vuint32>& seamSize)
 {
     // the rates at which via layers meet each metal zone; a rate above nx
     // puts every interior node on a seam, as nx does
@@ -121,6 +115,9 @@ void FdmBcm::initSeams(const FdmInfo& info)
         seamFirst_[z] = n;
         if (seamRates_[z] != 0) {
             uint32 k = layoutSeams(seamRates_[z], size, MAX32);
+            for (vuint32 s = 0; s < k; ++s) {
+                seamSize.append() = size[s];
+            }
             n += k;
             maxSeam_ = k > maxSeam_ ? k : maxSeam_;
         }
@@ -329,8 +326,8 @@ uint32 FdmBcm::setMap(const FdmVia& vias, uint32 zoneId)
     numClot_ = 10 + zoneGroup_ + numSeam;
 
     // seam nodes: the seam clots follow the via clots; a zone without
-    // seams maps no interior node
-    if (mapSeam_) {
+    // seams maps no interior node, so the seams of the zone before go
+    if (zoneSeam_) {
         uint32 nx = nx_;
         for (vuint32 iy = 1; iy < nx; ++iy) {
             for (vuint32 ix = 1; ix < nx; ++ix) {
@@ -338,7 +335,6 @@ uint32 FdmBcm::setMap(const FdmVia& vias, uint32 zoneId)
                 seam_[iy * (nx + 1) + ix] = 0;
             }
         }
-        mapSeam_ = false;
     }
     zoneSeam_ = numSeam > 0;
     if (zoneSeam_) {
@@ -347,7 +343,6 @@ uint32 FdmBcm::setMap(const FdmVia& vias, uint32 zoneId)
         for (vuint32 s = 0; s < numSeam; ++s) {
             clotMap_[10 + zoneGroup_ + s] = seamFirst_[zoneId] + s;
         }
-        mapSeam_ = true;
     }
 
     const uint32* zoneClot = nbrClots_.getZoneClot(zoneId);

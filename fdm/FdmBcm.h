@@ -151,8 +151,9 @@ private:
     // Eliminates one clot of the reduction (and records it in order_).
     void eliminateClot(uint32 clot);
     // The rates r > 1 of the via layers that meet each metal zone at a
-    // finer pitch (seamRates_), and the seam clots of every zone, sized.
-    void initSeams(const FdmInfo& info);
+    // finer pitch (seamRates_), and the seam clots of every zone: their
+    // numbers (seamFirst_) and, appended to seamSize, their node counts.
+    void initSeams(const FdmInfo& info, BsVector<vuint32>& seamSize);
     // The seam layout of one zone of the given rates: line[c] = 1 for the
     // node columns (and rows) 1..nx-1 on a seam, tile[c] the seam clot
     // column (row) of node column c; returns the seam clots per side.
@@ -199,8 +200,8 @@ private:
     BsArray<unsigned char> seam_; // nn marks of the current zone's seams
     vuint32 maxSeam_;       // most seam clots of one zone
     vuint32 zoneGroup_;     // via groups of the current zone
-    bool zoneSeam_;         // the current zone has seams
-    bool mapSeam_;          // localMap_ holds seam rows of an earlier zone
+    bool zoneSeam_;         // the current zone has seams, mapped in localMap_
+                            // and marked in seam_
 
     // A zone's seams are cut into at most MAX_SEAM_SIDE^2 clots.
     static const uint32_t MAX_SEAM_SIDE = 8;

@@ -30,13 +30,21 @@ inline bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Whether a number starts at p after blanks: a digit, or a sign before
-// one. The data ends with a zero, so the look-ahead stops there.
-inline bool startsNumber(cchar* p)
+// Past the spaces and tabs from p; the data ends with a zero, so the
+// look-ahead stops there.
+inline cchar* pastSpaces(cchar* p)
 {
     while (*p == ' ' || *p == '\t') {
         ++p;
     }
+    return p;
+}
+
+// Whether a number starts at p after blanks: a digit, or a sign before
+// one.
+inline bool startsNumber(cchar* p)
+{
+    p = pastSpaces(p);
     if (*p == '+' || *p == '-') {
         ++p;
     }
@@ -141,10 +149,7 @@ bool PsrPoly::tabGoesOn(cchar* p, bool port) const
 {
     // past the tab and the blanks after it: a line end or the end of the
     // data ends the record, a point or a number goes on
-    cchar* q = p;
-    while (*q == '\t' || *q == ' ') {
-        ++q;
-    }
+    cchar* q = pastSpaces(p);
     if (isRecordEndByte(*q)) {
         return false;
     }
@@ -255,10 +260,7 @@ int PsrPoly::readCoordAfter(char*& p, char sep, uint32 skip, cchar* marks)
 
 void PsrPoly::checkPointOpen(cchar* p) const
 {
-    cchar* q = p + 1;
-    while (*q == ' ' || *q == '\t') {
-        ++q;
-    }
+    cchar* q = pastSpaces(p + 1);
     if (*q == ')' || *q == ',') {
         PsrError::print(PsrError::POLY_EMPTY);
     }

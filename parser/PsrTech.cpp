@@ -162,13 +162,10 @@ void PsrTech::parse(cchar* fileName)
     char* p = reader.accessBegin();
     end_ = reader.accessEnd();
 
-    // a byte-order mark that an editor put first is no text of the file
-    if (end_ - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-        p += 3;
-    }
-    // leading database-unit record, after any blank lines; the unit in force
-    // goes into the store, whose later stages turn lengths into micrometres
-    // with it
+    // leading database-unit record, after any blank lines and a byte-order
+    // mark that an editor put first (non-ASCII bytes are blanks here); the
+    // unit in force goes into the store, whose later stages turn lengths
+    // into micrometres with it
     while (p < end_ && isBlank(*p)) {
         ++p;
     }
