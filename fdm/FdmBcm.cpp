@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "fdm/FdmInfo.h"
+#include "fdm/FdmSeam.h"
 #include "fdm/FdmVia.h"
 #include "matrix/MatSparse.h"
 
@@ -48,9 +49,9 @@ FdmBcm::FdmBcm(const FdmInfo& info)
     matrix_.initClot(portClot_, 1);
     matrix_.initClot(portClot_ + 1, 1);
 
-    // the per-zone tables hold the most via groups any metal zone has:
-    // 2 * maxRate^2 for the layouts the parser builds, more when a metal
-    // layer carries more via layers than one below and one above
+    // the per-zone tables hold the most via groups any metal zone has,
+    // counted from the via zones the net holds: a small via under a metal
+    // zone of a much coarser pitch takes no more room than it has groups
     uint32 numZone = info.getNumZone();
     uint32 numViaZone = info.getNumViaZone();
     vuint32* groups = new vuint32[numZone + 1];
@@ -65,7 +66,7 @@ FdmBcm::FdmBcm(const FdmInfo& info)
             }
         }
     }
-    maxGroup_ = 2 * info.getMaxRate2();
+    maxGroup_ = 0;
     for (vuint32 z = 0; z < numZone; ++z) {
         if (groups[z] > maxGroup_) {
             maxGroup_ = groups[z];
@@ -109,7 +110,7 @@ void FdmBcm::initSeams(const FdmInfo& info, BsVector<vuint32>& seamSize)
     seamUsed_.setSize(numZone_ > 0 ? numZone_ : 1);
     seamUsed_.init(0);
     seamFirst_.setSize(numZone_ + 1);
-    vuint32 size[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
+    vuint32 size[FdmSeam::MAX_SIDE * FdmSeam::MAX_SIDE];
     vuint32 n = seamClot_;
     for (vuint32 z = 0; z < numZone_; ++z) {
         seamFirst_[z] = n;
@@ -125,57 +126,16 @@ void FdmBcm::initSeams(const FdmInfo& info, BsVector<vuint32>& seamSize)
     seamFirst_[numZone_] = n;
 }
 
-uint32 FdmBcm::seamLines(uint64_t rates, unsigned char* line, unsigned char* tile) const
-{
-    // tile t of rate r covers the metal cells from t * nx / r on (its via
-    // zone's offset, truncated) and its cells reach the node column
-    // (t - 1) * nx / r + (nx - 1) / r + 1 of the tile before: the columns
-    // from the one to the other carry nodes of both tiles
-    uint32 nx = nx_;
-    unsigned char start[BS_ZONE_NX + 1];
-    for (vuint32 c = 0; c <= nx; ++c) {
-        line[c] = 0;
-        start[c] = 0;
-    }
-    for (vuint32 r = 2; r <= nx; ++r) {
-        if ((rates >> r & 1) == 0) {
-            continue;
-        }
-        for (vuint32 t = 1; t < r; ++t) {
-            uint32 a = t * nx / r;
-            uint32 b = (t - 1) * nx / r + (nx - 1) / r + 1;
-            start[a] = 1;
-            for (vuint32 c = a; c <= b && c < nx; ++c) {
-                line[c] = 1;
-            }
-        }
-    }
-
-    // seam clot columns: a new one at every tile start, at most
-    // MAX_SEAM_SIDE of them, neighbouring tiles taken together beyond that
-    vuint32 numTile = 1;
-    for (vuint32 c = 1; c < nx; ++c) {
-        numTile += start[c];
-    }
-    vuint32 t = 0;
-    for (vuint32 c = 0; c <= nx; ++c) {
-        t += start[c];
-        tile[c] = static_cast<unsigned char>(
-            numTile > MAX_SEAM_SIDE ? t * MAX_SEAM_SIDE / numTile : t);
-    }
-    return numTile > MAX_SEAM_SIDE ? MAX_SEAM_SIDE : numTile;
-}
-
 uint32 FdmBcm::layoutSeams(uint64_t rates, vuint32* size, uint32 firstLocal)
 {
     unsigned char line[BS_ZONE_NX + 1];
     unsigned char tile[BS_ZONE_NX + 1];
-    uint32 side = seamLines(rates, line, tile);
+    uint32 side = FdmSeam::lines(nx_, rates, line, tile);
     uint32 nx = nx_;
     uint32 w = nx + 1;
 
     // nodes per tile
-    vuint32 count[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
+    vuint32 count[FdmSeam::MAX_SIDE * FdmSeam::MAX_SIDE];
     for (vuint32 i = 0; i < side * side; ++i) {
         count[i] = 0;
     }
@@ -188,7 +148,7 @@ uint32 FdmBcm::layoutSeams(uint64_t rates, vuint32* size, uint32 firstLocal)
     }
 
     // a clot for every tile with seam nodes, in tile order
-    vuint32 clot[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
+    vuint32 clot[FdmSeam::MAX_SIDE * FdmSeam::MAX_SIDE];
     vuint32 n = 0;
     for (vuint32 i = 0; i < side * side; ++i) {
         clot[i] = n;
@@ -338,7 +298,7 @@ uint32 FdmBcm::setMap(const FdmVia& vias, uint32 zoneId)
     }
     zoneSeam_ = numSeam > 0;
     if (zoneSeam_) {
-        vuint32 size[MAX_SEAM_SIDE * MAX_SEAM_SIDE];
+        vuint32 size[FdmSeam::MAX_SIDE * FdmSeam::MAX_SIDE];
         layoutSeams(seamRates_[zoneId], size, 10 + zoneGroup_);
         for (vuint32 s = 0; s < numSeam; ++s) {
             clotMap_[10 + zoneGroup_ + s] = seamFirst_[zoneId] + s;

@@ -68,6 +68,7 @@
 #include "base/BsType.h"
 #include "base/BsVector.h"
 #include "fdm/FdmClot.h"
+#include "fdm/FdmSeam.h"
 #include "matrix/MatBlock.h"
 
 class FdmInfo;
@@ -154,12 +155,8 @@ private:
     // finer pitch (seamRates_), and the seam clots of every zone: their
     // numbers (seamFirst_) and, appended to seamSize, their node counts.
     void initSeams(const FdmInfo& info, BsVector<vuint32>& seamSize);
-    // The seam layout of one zone of the given rates: line[c] = 1 for the
-    // node columns (and rows) 1..nx-1 on a seam, tile[c] the seam clot
-    // column (row) of node column c; returns the seam clots per side.
-    uint32 seamLines(uint64_t rates, unsigned char* line, unsigned char* tile) const;
     // The seam clots of one zone of the given rates: returns their number
-    // and their node counts in size (MAX_SEAM_SIDE^2 entries of room), the
+    // and their node counts in size (FdmSeam::MAX_SIDE^2 entries of room), the
     // clots in tile order, the nodes of each in ascending node id. Unless
     // firstLocal is MAX32, also maps every seam node onto local clot
     // firstLocal + its clot and marks it in seam_.
@@ -202,9 +199,6 @@ private:
     vuint32 zoneGroup_;     // via groups of the current zone
     bool zoneSeam_;         // the current zone has seams, mapped in localMap_
                             // and marked in seam_
-
-    // A zone's seams are cut into at most MAX_SEAM_SIDE^2 clots.
-    static const uint32_t MAX_SEAM_SIDE = 8;
 };
 
 #endif

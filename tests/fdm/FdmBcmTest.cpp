@@ -219,7 +219,7 @@ TEST_F(FdmBcmTest, OneZoneNumbersEightClotsThenThePorts)
     EXPECT_EQ(bcm.getViaClot(), 8u);
     EXPECT_EQ(bcm.getPortClot(), 8u);
     EXPECT_EQ(bcm.getMatrix().getNumClot(), 10u);
-    EXPECT_EQ(maxGroup(bcm), 2u); // 2 * maxRate^2 with maxRate 1
+    EXPECT_EQ(maxGroup(bcm), 0u); // no via zone: no via group in the tables
     for (vuint32 i = 0; i < 4; ++i) EXPECT_EQ(bcm.getMatrix().getClotSize(i), 3u);
     for (vuint32 i = 4; i < 10; ++i) EXPECT_EQ(bcm.getMatrix().getClotSize(i), 1u);
     EXPECT_EQ(clotMap(bcm)[8], 8u);
@@ -540,7 +540,8 @@ TEST_F(FdmBcmTest, ViaGroupsOfAZoneBecomeItsLocalViaClots)
     // which it leaves unused, as no via cell carries a link
     EXPECT_EQ(bcm.getSeamClot(), viaClot + 6);
     EXPECT_EQ(bcm.getPortClot(), viaClot + 8);
-    EXPECT_EQ(maxGroup(bcm), 8u);
+    // the tables hold the groups the zones have, not 2 * maxRate^2 = 8
+    EXPECT_EQ(maxGroup(bcm), 4u);
 
     EXPECT_EQ(bcm.setMap(vias, 0), 9u + 2 + 2 * 4);
     EXPECT_EQ(numClot(bcm), 12u);
@@ -770,8 +771,9 @@ TEST_F(FdmBcmTest, SeamsFollowTheTileBordersOfEveryRate)
         // 8, 16 and 24: the seam clots of 4 x 4 tiles
         {32, {4}, 15, {7, 7, 7, 7, 15}, 177},
         // tiles start at 10 and 21; columns 10 and 11 both hold nodes of
-        // the first two tiles (the metal cell 10 straddles their border)
-        {32, {3}, 8, {18, 9, 18, 40}, 177},
+        // the first two tiles (the metal cell 10 straddles their border),
+        // columns 21 and 22 those of the last two (cell 21)
+        {32, {3}, 8, {18, 18, 18, 40}, 232},
         // every interior node, cut into 8 x 8 clots
         {32, {32}, 64, {9, 12, 12, 12}, 961},
         {32, {64}, 64, {9, 12, 12, 12}, 961},
@@ -779,7 +781,7 @@ TEST_F(FdmBcmTest, SeamsFollowTheTileBordersOfEveryRate)
         {2, {2}, 1, {1}, 1},
         // a via layer of rate 2 below and one of rate 3 above: the borders
         // of both, tiles starting at 10, 16 and 21
-        {32, {2, 3}, 15, {18, 9, 9, 18}, 232},
+        {32, {2, 3}, 15, {18, 9, 18, 18}, 285},
     };
     for (const SeamCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "nx " << c.nx << ", rates " << c.rates[0]
