@@ -36,6 +36,8 @@ public:
     }
 
     uint32 size() const { return size_; }
+    // Whether the next append() must grow the vector.
+    bool isFull() const { return size_ == capacity_; }
     const T& operator[](uint32 i) const { return data_[i]; }
     const T* getData() const { return data_; }
     const T* getEnd() const { return data_ + size_; }
@@ -51,6 +53,21 @@ public:
         assert(size_ <= capacity_);
         if (size_ == capacity_) {
             capacity_ = size_ != 0 ? 2 * size_ : 4;
+            newSpace();
+        }
+        ++size_;
+        return data_[size_ - 1];
+    }
+
+    // Adds one uninitialised element at the end, like append(), but a full
+    // vector grows to ceil4(size + more) instead of doubling: for a caller
+    // that knows it appends at most more elements (more >= 1) before the
+    // vector grows again, so that no room is taken that stays unused.
+    T& appendFor(uint32 more)
+    {
+        assert(size_ <= capacity_ && more >= 1);
+        if (size_ == capacity_) {
+            capacity_ = ceil4(size_ + more);
             newSpace();
         }
         ++size_;

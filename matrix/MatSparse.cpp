@@ -142,6 +142,18 @@ void MatSparse::eliminate(const uint32* inner, uint32 n)
     }
 }
 
+uint32 MatSparse::countNew(uint32 from, uint32 k, const double* s, uint32 n, uint32 last) const
+{
+    vuint32 count = 0;
+    for (vuint32 j = from; j < last; ++j) {
+        if (j != k && s[j - n] != 0.0
+            && actMap_.mapF2p(denseMap_.mapP2f(static_cast<uint16_t>(j))) == MAX16) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 void MatSparse::subDense(double* b, uint32 n, uint32 m)
 {
     if (m == 0) {
@@ -172,8 +184,16 @@ void MatSparse::subDense(double* b, uint32 n, uint32 m)
                 uint16 pos = actMap_.mapF2p(full);
                 if (pos != MAX16) {
                     row.access(pos).second = row[pos].second + s[j - n];
-                } else {
-                    row.append() = vpairf(full, s[j - n]);
+                } else if (s[j - n] != 0.0) {
+                    // a new entry; an exact zero is not appended, as compact
+                    // would drop it. A full row grows once to hold every new
+                    // entry of this elimination, not to twice its size: the
+                    // via rows of a zone over many via zones are long
+                    if (row.isFull()) {
+                        row.appendFor(countNew(j, k, s, n, last)) = vpairf(full, s[j - n]);
+                    } else {
+                        row.append() = vpairf(full, s[j - n]);
+                    }
                 }
             }
             s[j - n] = 0.0;

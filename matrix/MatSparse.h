@@ -52,6 +52,10 @@ private:
     // b: the n x m block X = A^-1 B of a group, followed by a zeroed scratch
     // row; subtracts its contribution from every boundary row.
     void subDense(double* b, uint32 n, uint32 m);
+    // The new entries that the boundary positions from..last-1 (k, the
+    // row's own position, left out) give the row packed in actMap_: those
+    // whose value s[j - n] is not 0.0 and which the row does not hold yet.
+    uint32 countNew(uint32 from, uint32 k, const double* s, uint32 n, uint32 last) const;
     // Removes every entry equal to 0.0, keeping the order of the rest.
     void compact(MatRow& row);
     // Entry full of row (packed in actMap_) minus v, or (full, -v) appended.

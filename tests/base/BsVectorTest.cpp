@@ -88,6 +88,29 @@ TEST(BsVector, AppendManyGrowsToOldCapacityPlusNewSize)
     EXPECT_EQ(grown, v.access());
 }
 
+TEST(BsVector, AppendForGrowsAFullVectorToWhatTheCallerNeeds)
+{
+    BsVector<int> v(8);
+    for (int i = 0; i < 8; ++i) {
+        v.appendFor(100) = i; // room left: no growth, whatever more says
+    }
+    EXPECT_TRUE(v.isFull());
+    v.appendFor(5) = 8; // full: room for 8 + 5 = 13, rounded up to 16
+    EXPECT_FALSE(v.isFull());
+    for (int i = 9; i < 16; ++i) {
+        v.append() = i;
+    }
+    EXPECT_TRUE(v.isFull()) << "capacity 16, not twice 8 plus the doubling of append";
+    ASSERT_EQ(16u, v.size());
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(i, v[i]);
+    }
+    BsVector<int> empty(0);
+    empty.appendFor(1) = 7; // without storage: room for ceil4(1)
+    EXPECT_EQ(7, empty[0]);
+    EXPECT_FALSE(empty.isFull());
+}
+
 TEST(BsVector, InsertSortKeepsDistinctAscendingValues)
 {
     struct Case {
