@@ -70,9 +70,8 @@ uint32 FdmInfo::checkViaZones(vuint32& zone) const
         ++groups[viaZones_[v].nbr_[0]];
         ++groups[viaZones_[v].nbr_[1]];
     }
-    uint32 maxGroups = 2 * getMaxRate2();
     for (vuint32 z = 0; z < numZone_; ++z) {
-        if (groups[z] > maxGroups) {
+        if (groups[z] > MAX_ZONE_GROUPS) {
             zone = z;
             return VIA_TOO_MANY_GROUPS;
         }

@@ -73,8 +73,12 @@ public:
     // positive, a pitch ratio of 0, a metal pitch that is not rate_ times
     // the via pitch, or a via or metal zone that is not nx_ pitches square.
     static constexpr uint32_t VIA_BAD_GRID = 3;
-    // A metal zone would carry more than 2 * maxRate_^2 via groups.
+    // A metal zone would carry more than MAX_ZONE_GROUPS via groups.
     static constexpr uint32_t VIA_TOO_MANY_GROUPS = 4;
+    // The most via groups one metal zone may carry: the block matrix numbers
+    // the clots one zone touches with 16-bit indices, 10 fixed ones, one per
+    // via group and at most 64 seam clots, all below MAX16.
+    static constexpr uint32_t MAX_ZONE_GROUPS = 0xFFFFu - 10 - 64 - 1;
 
     // Clears the pointers, counts and grid constants (maxRate_ 1), so that
     // a description that is never filled can be destroyed safely.
@@ -94,7 +98,7 @@ public:
     // Checks that every via zone can be joined to its two metal zones: both
     // nbr_ entries name a metal zone, its rectangle lies inside each of them,
     // the pitches and zone sizes fit (see the VIA_ codes) and no metal zone
-    // receives more than 2 * getMaxRate2() groups. Needs maxRate_ set.
+    // receives more than MAX_ZONE_GROUPS groups.
     // Returns VIA_OK, or the first fault found: via zones in ascending
     // order, then the metal zones; zone is set to the offending via zone
     // (codes 1 to 3) or metal zone (code 4) number, and left alone on

@@ -108,7 +108,11 @@ double MainExtract::solveNet(int argc, char** argv)
         PsrError::print(PsrError::NO_METAL);
     }
     vuint32 zone = 0;
-    if (info.checkViaZones(zone) != FdmInfo::VIA_OK) {
+    uint32 viaFault = info.checkViaZones(zone);
+    if (viaFault == FdmInfo::VIA_TOO_MANY_GROUPS) {
+        PsrError::print(PsrError::VIA_ZONES);
+    }
+    if (viaFault != FdmInfo::VIA_OK) {
         PsrError::print(PsrError::VIA_GRID);
     }
 

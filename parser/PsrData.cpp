@@ -332,6 +332,13 @@ void PsrData::setViaGridZoneSize(uint32 zoneNxy)
         if (origVias_[v].getNumPoint() > 0 && uint64_t(g) * zoneNxy > MAX_ZONE_SIZE) {
             PsrError::print(PsrError::GRID_RANGE);
         }
+        // a via between metals of too steep a pitch ratio: past it the
+        // finer grid reaches pitch 1 before the coarse metal resolves a
+        // port or a wire drawn at the finer metal's widths
+        uint32 coarse = b < t ? t : b;
+        if (origVias_[v].getNumPoint() > 0 && g > 0 && coarse / g > MAX_VIA_RATE) {
+            PsrError::printValue(PsrError::VIA_RATE, via.name_, coarse / g);
+        }
         via.gridDx_ = g;
         via.gridDy_ = g;
         via.zoneDx_ = zoneNxy * g;

@@ -25,6 +25,14 @@
 
 class PsrData {
 public:
+    // The largest pitch ratio of the two metals of a via that holds
+    // geometry. At the finest grid (pitch 1 on the finer metal) the coarser
+    // metal's cells are then at most this many database units wide; past
+    // it a port or wire of the coarse metal narrower than its pitch is no
+    // longer resolved and the result drifts (by 0.5 % at 512 and 1.3 % at
+    // 1024 for a wire of 200 units), so setGridZoneSize refuses such a via.
+    static constexpr uint32_t MAX_VIA_RATE = 128;
+
     // Empty layer lists with room for 8 records each, a seeded bounding box
     // and no zones.
     PsrData();
@@ -53,8 +61,10 @@ public:
     // pitch among the metals that hold geometry; of two neighbouring metals
     // the coarser pitch becomes a multiple of the finer and at most zoneNxy
     // times it; every via takes the finer pitch of its two metals. A pitch of
-    // 0 on a metal with geometry, zoneNxy 0, or a pitch or zone size beyond
-    // 2^30 on a layer with geometry ends the run with an input error.
+    // 0 on a metal with geometry, zoneNxy 0, a pitch or zone size beyond
+    // 2^30 on a layer with geometry, or a via with geometry whose metals'
+    // pitches differ more than MAX_VIA_RATE times ends the run with an input
+    // error.
     void setGridZoneSize(uint32 zoneNxy);
     // Writes the grid file, named after the net polygon file fileName with
     // its last three characters replaced by "grid": one line "name pitch"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -92,12 +93,30 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: PORT record holds a number outside its segments, please write each segment as a metal name and two points.",
     "-E-: Database unit record in tech file comes after another record, please write dbu:<n> first.",
     "-E-: Point in net polygon file stands outside a record, please write all points of a polygon or PORT record on the line of its layer name.",
+    "-E-: Via layer <name> joins metal layers whose grid pitches differ <n> times, more than 128, please bring the minimum widths of its metal layers closer.",
+    "-E-: Too many via zones under one zone of a metal layer, please reset the coefficients.",
 };
 
 void PsrError::print(uint32 i)
 {
     assert(i < NUM_MSG);
     std::cout << errorMsg_[i] << std::endl;
+    std::exit(1);
+}
+
+void PsrError::printValue(uint32 i, cchar* name, uint32 value)
+{
+    assert(i < NUM_MSG);
+    std::string text = errorMsg_[i];
+    const std::string::size_type at = text.find("<name>");
+    if (at != std::string::npos) {
+        text.replace(at, 6, name);
+    }
+    const std::string::size_type n = text.find("<n>");
+    if (n != std::string::npos) {
+        text.replace(n, 3, std::to_string(value));
+    }
+    std::cout << text << std::endl;
     std::exit(1);
 }
 

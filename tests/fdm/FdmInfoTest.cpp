@@ -140,6 +140,25 @@ TEST(FdmInfo, UnfilledDescriptionIsDestroyedSafely)
     delete info;
 }
 
+// Makes the model's via zones n copies of its last one, each joining the
+// same two metal zones.
+void addViaZones(ViaModel& m, uint32_t n)
+{
+    uint32_t numZone = m.info.numZone_;
+    FdmZoneInfo* zones = new FdmZoneInfo[numZone + n];
+    for (uint32_t i = 0; i < numZone; ++i) {
+        zones[i] = m.info.zones_[i];
+    }
+    FdmZoneInfo last = m.info.zones_[numZone + m.info.numViaZone_ - 1];
+    for (uint32_t i = 0; i < n; ++i) {
+        zones[numZone + i] = last;
+    }
+    delete[] m.info.zones_;
+    m.info.zones_ = zones;
+    m.info.viaZones_ = zones + numZone;
+    m.info.numViaZone_ = n;
+}
+
 struct ViaCase {
     const char* name;
     uint32_t numVia;
@@ -205,23 +224,19 @@ INSTANTIATE_TEST_SUITE_P(
                 FdmInfo::VIA_BAD_GRID, 0},
         ViaCase{"MetalLayerOutOfRange", 1, [](ViaModel& m) { m.info.zones_[0].layer_ = 2; },
                 FdmInfo::VIA_BAD_GRID, 0},
-        ViaCase{"AtTheGroupLimit", 8, [](ViaModel&) {}, FdmInfo::VIA_OK, 99},
-        // rate 2: at most 2 * 2^2 = 8 groups per metal zone; nine via zones
-        // in one quarter give nine to each
+        ViaCase{"EightGroupsAtRateTwo", 8, [](ViaModel&) {}, FdmInfo::VIA_OK, 99},
+        // rate 2: nine via zones in one quarter give nine groups to each
+        // metal zone, more than 2 * 2^2; the block matrix sizes its tables
+        // from the groups the zones have, so they are taken
+        ViaCase{"MoreGroupsThanTwiceTheRateSquared", 8,
+                [](ViaModel& m) { addViaZones(m, 9); }, FdmInfo::VIA_OK, 99},
+        // past the 16-bit local clot numbers of the block matrix
         ViaCase{"TooManyGroupsOnOneMetalZone", 8,
-                [](ViaModel& m) {
-                    m.info.numViaZone_ = 9;
-                    FdmZoneInfo* zones = new FdmZoneInfo[11];
-                    for (int i = 0; i < 10; ++i) {
-                        zones[i] = m.info.zones_[i];
-                    }
-                    zones[10] = zones[9];
-                    zones[10].layer_ = 0;
-                    delete[] m.info.zones_;
-                    m.info.zones_ = zones;
-                    m.info.viaZones_ = zones + 2;
-                },
-                FdmInfo::VIA_TOO_MANY_GROUPS, 0}),
+                [](ViaModel& m) { addViaZones(m, FdmInfo::MAX_ZONE_GROUPS + 1); },
+                FdmInfo::VIA_TOO_MANY_GROUPS, 0},
+        ViaCase{"AtTheGroupLimit", 8,
+                [](ViaModel& m) { addViaZones(m, FdmInfo::MAX_ZONE_GROUPS); },
+                FdmInfo::VIA_OK, 99}),
     [](const ::testing::TestParamInfo<ViaCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
