@@ -226,7 +226,7 @@ TEST_F(FdmBcmTest, OneZoneNumbersEightClotsThenThePorts)
     EXPECT_EQ(clotMap(bcm)[9], 9u);
 }
 
-TEST_F(FdmBcmTest, TablesHoldAZoneWithMoreViaGroupsThanTheRateBound)
+TEST_F(FdmBcmTest, TablesHoldTheViaGroupsOfTheZonesWhateverTheRate)
 {
     // three via zones name metal zone 0: one more than 2 * maxRate^2
     FdmInfo info;
@@ -242,6 +242,11 @@ TEST_F(FdmBcmTest, TablesHoldAZoneWithMoreViaGroupsThanTheRateBound)
     }
     FdmBcm bcm(info);
     EXPECT_EQ(maxGroup(bcm), 3u);
+    // a pitch ratio of 1024 does not size the tables: once 10 + 2 * 1024^2
+    // local clots, past the 16-bit clot numbers
+    info.maxRate_ = 1024;
+    FdmBcm steep(info);
+    EXPECT_EQ(maxGroup(steep), 3u);
     EXPECT_EQ(bcm.getViaClot(), 8u);
     EXPECT_EQ(bcm.getPortClot(), 11u);
     // the via clots take their sizes from the links, at the first setMap

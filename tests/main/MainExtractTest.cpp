@@ -1664,6 +1664,63 @@ TEST_F(MainExtractTest, ViaJoiningAMetalToItselfIsRefusedOnlyWhereUsed)
                 run(tech, std::string(RECT) + "VS (400,0)(500,0)(500,100)(400,100)\n"));
 }
 
+// A via from M1 to M3 over a middle metal that holds no conductor: M1 at
+// min_width 100, MX and M3 at w and W, so that the via's metals' pitches
+// differ W / 100 times (up to 32 x 32 over the two steps of the tech file).
+std::string techSteepVia(int w, int wide)
+{
+    std::ostringstream os;
+    os << "dbu:1000\n"
+       << "metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100\n"
+       << "metal name:MX sheet_r:0.05 thickness:800 diel:3.9 min_width:" << w
+       << " min_space:" << w << "\n"
+       << "metal name:M3 sheet_r:0.05 thickness:800 diel:3.9 min_width:" << wide
+       << " min_space:" << wide << "\n"
+       << "via name:V1 bottom:M1 top:M3 cut:100X100 res_cut:2 thickness:500 diel:3.9\n";
+    return os.str();
+}
+
+TEST_F(MainExtractTest, ViaBetweenMetalsOfAVeryLargePitchRatioRunsOrIsRefusedByOneLine)
+{
+    // one via 100 x 200 where a wire on M1 meets one on M3, ports 200 long
+    const char* net =
+        "M1 (0,0)(400,0)(400,200)(0,200)\n"
+        "M3 (300,0)(800,0)(800,200)(300,200)\n"
+        "V1 (300,0)(400,0)(400,200)(300,200)\n"
+        "PORT M1 (0,0)(0,200)\n"
+        "PORT M3 (800,0)(800,200)\n";
+
+    // ratios 16 and 64 (pitches 12 and 192, 3 and 192): one value, within
+    // what the two grids give
+    const TarvexResult r16 = run(techSteepVia(400, 1600), net, {"-g"});
+    EXPECT_EQ("M1 12\nMX 48\nM3 192\nV1 12\n", TarvexDir::read(gridFile_));
+    const TarvexResult r64 = run(techSteepVia(800, 6400), net, {"-g"});
+    EXPECT_EQ("M1 3\nMX 24\nM3 192\nV1 3\n", TarvexDir::read(gridFile_));
+    ASSERT_EQ(0, r16.status) << r16.out << r16.err;
+    ASSERT_EQ(0, r64.status) << r64.out << r64.err;
+    ASSERT_EQ(0u, r16.out.rfind("res=", 0)) << r16.out;
+    ASSERT_EQ(0u, r64.out.rfind("res=", 0)) << r64.out;
+    const double res16 = std::stod(r16.out.substr(4));
+    const double res64 = std::stod(r64.out.substr(4));
+    EXPECT_NEAR(res64, res16, 1e-3 * res16);
+
+    // past 128 times: one line naming the via and the ratio, status 1, no
+    // abort (the block matrix once asserted on its 16-bit clot numbers at
+    // 1024) and nothing on standard error
+    const std::pair<int, const char*> steep[] = {{256, "256"}, {1024, "1024"}};
+    for (const auto& c : steep) {
+        const TarvexResult r = run(techSteepVia(3200, 100 * c.first), net);
+        expectError(std::string("-E-: Via layer V1 joins metal layers whose grid pitches differ ") +
+                        c.second +
+                        " times, more than 128, please bring the minimum widths of its metal "
+                        "layers closer.",
+                    r);
+        EXPECT_EQ("", r.err) << c.second;
+    }
+    // a via layer without polygons is not refused, whatever its ratio
+    expectRes(0.5, run(techSteepVia(3200, 102400), RECT), "no V1 polygon");
+}
+
 // The sample files: a wire of 10 squares of 0.1 ohm; an L of 9 + 9 squares
 // with a corner square between them; and a wire on each metal joined over
 // their overlap square by one via cut. The bounds come from shorting the

@@ -61,3 +61,15 @@ TEST(PsrError, NoMemoryMessageIsWrittenWithoutAStream)
     EXPECT_EQ("-E-: Not enough memory for this net, please reset the coefficients.\n",
               psrReadFile(out));
 }
+
+TEST(PsrError, MessageWithANameAndANumberWritesBoth)
+{
+    EXPECT_INPUT_ERROR(PsrError::printValue(PsrError::VIA_RATE, "V12", 1024),
+                       "-E-: Via layer V12 joins metal layers whose grid pitches differ 1024 "
+                       "times, more than 128, please bring the minimum widths of its metal "
+                       "layers closer.");
+    // a message without the two marks prints as it stands
+    EXPECT_INPUT_ERROR(PsrError::printValue(PsrError::VIA_ZONES, "V12", 7),
+                       "-E-: Too many via zones under one zone of a metal layer, please reset "
+                       "the coefficients.");
+}
