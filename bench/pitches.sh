@@ -77,3 +77,52 @@ for r in 1 2 4 8; do
   tech 200 $((200 / r)) > "$work/cut$r.txt"
   row "$work/cut$r.txt" "$work/cut.txt" "  r = $r"
 done
+
+# One cut of 2400 x 2400 between M1 (0,0)-(4800,2400) and M2
+# (2400,0)-(7200,2400), M1 min_width 50 and M2 min_width 50 r: ratios that
+# do not divide the 32 cells of a zone, beside their one-pitch reference.
+cat > "$work/cut2400.txt" <<'NET'
+M1 (0,0)(4800,0)(4800,2400)(0,2400)
+M2 (2400,0)(7200,0)(7200,2400)(2400,2400)
+V1 (2400,0)(4800,0)(4800,2400)(2400,2400)
+PORT M1 (0,0)(0,2400)
+PORT M2 (7200,0)(7200,2400)
+NET
+echo "one cut of 2400 x 2400"
+for r in 1 3 5 7; do
+  tech 50 $((50 * r)) > "$work/cut2400_$r.txt"
+  row "$work/cut2400_$r.txt" "$work/cut2400.txt" "  r = $r"
+done
+
+# A via from M1 to M3 (1000 x 200 where a wire on each meets) over a
+# middle metal without conductor: M1 min_width 100, MX w, M3 W, so that
+# the via's metals' pitches differ up to 32 x 32 times. The 200-long port
+# on M3 refines every pitch until M3's is at most 200, so M1 and the via
+# get pitch 200 / r and the via's cells grow with r^2; past a ratio of 128
+# the via is refused (one line). One run each, under ulimit -v 4000000.
+steep() { # steep MX-min-width M3-min-width
+  cat <<TECH
+dbu:1000
+metal name:M1 sheet_r:0.1 thickness:400 diel:3.9 min_width:100 min_space:100
+metal name:MX sheet_r:0.05 thickness:800 diel:3.9 min_width:$1 min_space:$1
+metal name:M3 sheet_r:0.05 thickness:800 diel:3.9 min_width:$2 min_space:$2
+via name:V1 bottom:M1 top:M3 cut:100X100 res_cut:2 thickness:500 diel:3.9
+TECH
+}
+cat > "$work/steep.txt" <<'NET'
+M1 (0,0)(4000,0)(4000,200)(0,200)
+M3 (3000,0)(8000,0)(8000,200)(3000,200)
+V1 (3000,0)(4000,0)(4000,200)(3000,200)
+PORT M1 (0,0)(0,200)
+PORT M3 (8000,0)(8000,200)
+NET
+pitches3() { tr '\n' ' ' < "${1%.txt}.grid" | awk '{print $2 "," $6 "," $8}'; }
+echo "a via 1000 x 200 from M1 to M3 (pitches M1, M3, V1)"
+for wW in "400 1600" "800 6400" "1000 10000" "1600 12800" "3200 102400"; do
+  set -- $wW
+  steep "$1" "$2" > "$work/steep_$2.txt"
+  rm -f "$work/steep.grid"
+  read -r secs kib res < <(ulimit -v 4000000; run_median 1 "$work/steep_$2.txt" "$work/steep.txt")
+  p=$([ -f "$work/steep.grid" ] && pitches3 "$work/steep.txt" || echo "-")
+  printf "%-24s %14s %8.2f s %9d KiB  %s\n" "  ratio $(($2 / 100))" "$p" "$secs" "$kib" "$res"
+done

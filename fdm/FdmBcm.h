@@ -54,7 +54,10 @@
 // its seam clot s (G the zone's via groups).
 //
 // Workspace, allocated once for the largest zone the model holds, with
-// G = max(2 * maxRate^2, the most via groups any metal zone has), S the
+// G the most via groups any metal zone has (counted from the via zones, so
+// a small via under a metal of a much coarser pitch takes a few, whatever
+// the pitch ratio; at most FdmInfo::MAX_ZONE_GROUPS, so that R fits the
+// 16-bit local clot numbers), S the
 // most seam clots of any zone (at most 64) and R = 10 + G + S: R clot
 // numbers, R row counts, R * R block pointers, nn + 2 + G * nxy node map
 // entries and nn seam marks; one rate mask and one seam clot offset per
