@@ -190,7 +190,9 @@ void MatSparse::subDense(double* b, uint32 n, uint32 m)
                     // entry of this elimination, not to twice its size: the
                     // via rows of a zone over many via zones are long
                     if (row.isFull()) {
-                        row.appendFor(countNew(j, k, s, n, last)) = vpairf(full, s[j - n]);
+                        // the new entries, and a quarter of the row for later
+                        uint32 more = countNew(j, k, s, n, last) + row.size() / 4;
+                        row.appendFor(more) = vpairf(full, s[j - n]);
                     } else {
                         row.append() = vpairf(full, s[j - n]);
                     }
