@@ -42,9 +42,16 @@ __int128 floorDiv(__int128 n, int64_t d)
 }
 
 // Sign of n1 / d1 - n2 / d2 for d1, d2 > 0, exact for |n| below 2^126 and
-// d below 2^62: whole parts first, then the remainders cross-multiplied.
+// d below 2^62: numerators of 64 bits cross-multiplied, others by whole
+// parts first, then the remainders cross-multiplied.
 int compareHeight(__int128 n1, int64_t d1, __int128 n2, int64_t d2)
 {
+    // numerators of 64 bits: the cross products lie below 2^126
+    if (n1 == static_cast<int64_t>(n1) && n2 == static_cast<int64_t>(n2)) {
+        const __int128 a = static_cast<__int128>(static_cast<int64_t>(n1)) * d2;
+        const __int128 b = static_cast<__int128>(static_cast<int64_t>(n2)) * d1;
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
     const __int128 q1 = floorDiv(n1, d1);
     const __int128 q2 = floorDiv(n2, d2);
     if (q1 != q2) {
@@ -167,6 +174,8 @@ void FdmTrapSweep::addZone(const GeoZone& cell, unsigned char zone, int ox, int 
             e.marked_ = 0;
             e.open_ = 0;
             e.cover_ = NO_COVER;
+            e.numCover_ = 0;
+            e.coverRoom_ = 0;
         }
     }
 }
@@ -399,9 +408,8 @@ void FdmTrapSweep::closeGap(uint32 e, double y)
     }
     // the via classes come first: a cover that does not start with one has
     // no via conductor
-    const Cover* cover = pool_ + l.cover_;
-    const uint32 n = static_cast<uint32_t>(cover[0].count_);
-    ++cover;  // n entries, ascending by class
+    const Cover* cover = pool_ + l.cover_ + 1;  // n entries, ascending by class
+    const uint32 n = l.numCover_;
     const double* classEps = classEps_.getData();
     const unsigned char* classZone = classZone_.getData();
     if (n == 0 || classZone[cover[0].class_] != 0) {
@@ -477,70 +485,80 @@ void FdmTrapSweep::markThrough(uint32 e, int x, int y)
 }
 
 // The cover right of edge e: the cover left of it changed by e's class,
-// a new block at the end of the pool.
+// written over e's block where it fits and fills at least about a quarter
+// of it, into a new block otherwise.
 void FdmTrapSweep::deriveCover(uint32 e)
 {
-    releaseCover(e);
-    const uint32 p = prevEdge(e);
-    const uint32 n = p == MAX32 ? 0 : static_cast<uint32_t>(pool_[edges_[p].cover_].count_);
-    const size_t at = reserveCover(n + 1);  // may move the left cover
-    const Cover* in = p == MAX32 ? nullptr : pool_ + edges_[p].cover_ + 1;  // n entries
-    Cover* out = pool_ + at + 1;  // up to n + 1 entries
-    Edge& l = edges_.access(e);
+    Edge* te = edges_.access();
+    const Node* nodes = nodes_.getData();
+    const uint32 pn = nodes[te[e].node_].prev_;
+    const Edge* left = pn == MAX32 ? nullptr : te + nodes[pn].edge_;  // the edge left of e
+    const uint32 n = left == nullptr ? 0 : left->numCover_;           // entries left of e
+    Edge& l = te[e];
+    if (l.coverRoom_ - (n + 1) > 3 * n + 15) {  // room outside n + 1 .. 4 n + 16
+        placeCover(e, n + 1);                    // may move the left cover
+    }
+    const Cover* in = pool_ + (left == nullptr ? 0 : left->cover_ + 1);  // n entries
+    const Cover* end = in + n;
+    Cover* const out = pool_ + l.cover_ + 1;  // up to n + 1 entries
+    Cover* o = out;
     const uint32 cls = l.class_;
 
     // the classes below e's, e's changed, the classes above it
-    vuint32 k = 0;
-    while (k < n && in[k].class_ < cls) {
-        ++k;
+    while (in < end && in->class_ < cls) {
+        *o++ = *in++;
     }
-    std::copy(in, in + k, out);
-    vuint32 m = k;
     int c = l.delta_;
-    if (k < n && in[k].class_ == cls) {
-        c += in[k++].count_;
+    if (in < end && in->class_ == cls) {
+        c += in->count_;
+        ++in;
     }
     if (c != 0) {
-        out[m].class_ = cls;
-        out[m].count_ = c;
-        ++m;
+        o->class_ = cls;
+        o->count_ = c;
+        ++o;
     }
-    std::copy(in + k, in + n, out + m);
-    m += n - k;
-
-    pool_[at].class_ = e;
-    pool_[at].count_ = static_cast<int>(m);
-    l.cover_ = at;
-    poolSize_ = at + 1 + m;
-    live_ += 1 + m;
+    while (in < end) {
+        *o++ = *in++;
+    }
+    l.numCover_ = static_cast<uint32_t>(o - out);
 }
 
 void FdmTrapSweep::releaseCover(uint32 e)
 {
     Edge& l = edges_.access(e);
-    if (l.cover_ != NO_COVER) {
-        live_ -= 1 + static_cast<size_t>(pool_[l.cover_].count_);
+    if (l.coverRoom_ != 0) {
+        live_ -= 1 + static_cast<size_t>(l.coverRoom_);
         l.cover_ = NO_COVER;
+        l.coverRoom_ = 0;
+        l.numCover_ = 0;
     }
 }
 
-size_t FdmTrapSweep::reserveCover(uint32 n)
+void FdmTrapSweep::placeCover(uint32 e, uint32 n)
 {
-    const size_t need = 1 + static_cast<size_t>(n);  // header and entries
-    if (poolSize_ + need <= poolCap_) {
-        return poolSize_;
+    releaseCover(e);
+    const uint32 room = ceil4(n + 1) - 1;  // header and room: a multiple of 4
+    const size_t need = 1 + static_cast<size_t>(room);
+    if (poolSize_ + need > poolCap_) {
+        if (2 * (live_ + need) <= poolCap_) {
+            moveCovers(pool_);  // at least half of it is garbage
+        } else {
+            const size_t cap = 2 * (live_ + need);
+            Cover* to = new Cover[cap];
+            moveCovers(to);
+            delete[] pool_;
+            pool_ = to;
+            poolCap_ = cap;
+        }
     }
-    if (2 * (live_ + need) <= poolCap_) {
-        moveCovers(pool_);  // at least half of it is garbage
-    } else {
-        const size_t cap = 2 * (live_ + need);
-        Cover* to = new Cover[cap];
-        moveCovers(to);
-        delete[] pool_;
-        pool_ = to;
-        poolCap_ = cap;
-    }
-    return poolSize_;
+    pool_[poolSize_].class_ = e;
+    pool_[poolSize_].count_ = static_cast<int>(room);
+    Edge& l = edges_.access(e);
+    l.cover_ = poolSize_;
+    l.coverRoom_ = room;
+    poolSize_ += need;
+    live_ += need;
 }
 
 void FdmTrapSweep::moveCovers(Cover* to)
@@ -553,9 +571,11 @@ void FdmTrapSweep::moveCovers(Cover* to)
     while (r < poolSize_) {
         const uint32 owner = pool_[r].class_;
         const size_t len = 1 + static_cast<size_t>(pool_[r].count_);
-        if (edges[owner].cover_ == r) {
+        if (edges[owner].cover_ == r) {  // NO_COVER for a released block
             if (to + w != pool_ + r) {
-                std::copy(pool_ + r, pool_ + r + len, to + w);
+                for (size_t i = 0; i < len; ++i) {
+                    to[w + i] = pool_[r + i];
+                }
             }
             edges[owner].cover_ = w;
             w += len;

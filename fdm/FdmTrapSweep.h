@@ -108,6 +108,8 @@ private:
         unsigned char open_;     // its gap is open
         size_t cover_;      // header of its gap's cover in the pool, NO_COVER
                             // when it has none
+        vuint32 numCover_;  // entries of that cover
+        vuint32 coverRoom_; // entries its block has room for, 0 for none
         double y0_;
         double xl0_;
         double xr0_;
@@ -131,8 +133,8 @@ private:
         vuint32 b_;
     };
     // One entry of a cover: class_ with its non-zero count_. A block of the
-    // pool is a header, class_ the edge that owns it and count_ its
-    // entries, followed by the entries ascending by class.
+    // pool is a header, class_ the edge that owns it and count_ the room
+    // after it, followed by the entries ascending by class.
     struct Cover {
         vuint32 class_;
         int count_;
@@ -168,10 +170,10 @@ private:
     void deriveCover(uint32 e);
     // Drops the cover of edge e, when it has one, from the live ones.
     void releaseCover(uint32 e);
-    // Room for a cover of up to n entries at the end of the pool, compacting
-    // or moving the pool when it is full (the blocks and their offsets move);
-    // returns the offset of the new block's header.
-    size_t reserveCover(uint32 n);
+    // Gives edge e a new block with room for at least n entries at the end
+    // of the pool, compacting or moving the pool when it is full (the live
+    // blocks and their offsets move).
+    void placeCover(uint32 e, uint32 n);
     // Copies the live blocks of the pool, in pool order, to the front of
     // to (the pool itself or a new array of room for them) and points their
     // edges at the copies.
@@ -198,7 +200,8 @@ private:
     Cover* pool_;                       // the covers of the edges
     size_t poolSize_;                   // entries used, live or not
     size_t poolCap_;                    // room of pool_
-    size_t live_;                       // entries of the live blocks
+    size_t live_;                       // room of the live blocks, headers
+                                        // included
     BsVector<Node> nodes_;              // status nodes
     BsVector<vuint32> starts_;          // edges by lower height
     BsVector<vuint32> ends_;            // edges by upper height
