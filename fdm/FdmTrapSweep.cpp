@@ -5,9 +5,11 @@
 // corner, so an edge's x at an integer height is a quotient of a numerator
 // below 2^61 and its height below 2^30, compared by cross-multiplying in
 // 128 bits, and a crossing height is a quotient of a numerator below 2^92
-// and a denominator below 2^61, compared by whole parts first and then the
-// remainders cross-multiplied. Areas are doubles: a gap's trapezoid from
-// the x of its two edges where it opened and where it closed.
+// and a denominator below 2^61, compared by cross-multiplying in 128 bits
+// where both numerators fit in 64 bits, else by whole parts first and then
+// the remainders cross-multiplied. Areas are doubles: a gap's trapezoid
+// from the x of its two edges where it opened and where it closed, added
+// with the gap's conductivities summed in ascending class order.
 #include "fdm/FdmTrapSweep.h"
 
 #include <algorithm>

@@ -38,14 +38,16 @@
 // Workspace: per non-level edge one edge record and one status node; one
 // event per queued crossing (at most the crossings plus the edges); the
 // level edges; the classes and a hash table of them (a power of two of at
-// least twice the polygons); a cover pool that holds, per edge in the
-// status, its gap's cover (one header and one entry per class of non-zero
-// count). A new cover goes to the end of the pool; when the pool is full,
-// it is compacted in place where at most half of it is live, and moved
-// into one of twice the live size otherwise, so it stays within twice the
-// largest live cover sum plus one cover. All lists grow to the largest
-// cell met and are never shrunk, so a measure allocates nothing once they
-// have grown.
+// least twice the polygons); a cover pool. Per edge in the status the
+// pool holds one block: a header and room for its gap's cover, at least
+// the cover's entries and at most 4 (D + 4), so the live blocks take
+// O(edges in the status + sum of their D) entries. A cover is rewritten in
+// its edge's block while it fits that range and goes to a new block at
+// the end of the pool otherwise; a full pool is compacted in place where
+// at most half of it is live and moved into an array of twice the live
+// size otherwise. It starts with room for 4 entries per edge plus 16. All
+// lists grow to the largest cell met and are never shrunk, so a measure
+// allocates nothing once they have grown.
 //
 // Range: the coordinates of all three zones lie within RANGE (2^30) of the
 // via cell's lower-left corner in x and in y (asserted when the edges are
