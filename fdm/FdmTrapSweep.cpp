@@ -75,7 +75,8 @@ int bitLength(unsigned __int128 a)
 
 FdmTrapSweep::FdmTrapSweep()
     : classEps_(0), classZone_(0), numClass_(0), classTable_(0), edges_(0), pool_(nullptr),
-      poolSize_(0), poolCap_(0), live_(0), nodes_(0), starts_(0), ends_(0), levels_(0), events_(0), marked_(0), root_(MAX32),
+      poolSize_(0), poolCap_(0), live_(0), nodes_(0), starts_(0), ends_(0), levels_(0),
+      events_(0), marked_(0), root_(MAX32),
       seed_(1), g_(0.0), gu_{0.0, 0.0}, whole_(true)
 {
 }

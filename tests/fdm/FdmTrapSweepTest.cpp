@@ -342,7 +342,8 @@ TEST(FdmTrapSweepDeathTest, MeasuresThousandsOfConductivitiesInLittleMemory)
         double g;
         double gu[2];
         const bool whole = trap.measure(zones[0], under, g, gu);
-        std::_Exit(whole && g == expected[0] && gu[0] == expected[1] && gu[1] == expected[2] ? 0 : 1);
+        const bool exact = g == expected[0] && gu[0] == expected[1] && gu[1] == expected[2];
+        std::_Exit(whole && exact ? 0 : 1);
     };
     EXPECT_EXIT(measureInBoundedSpace(), ::testing::ExitedWithCode(0), "");
 }
@@ -367,7 +368,9 @@ void buildDeepAndShallowCell(GeoZone* zones)
     addPoly(zones[0], via, 3.0);
     addRect(zones[1], 1.0, 0, 0, 1000, 1000);
     for (int k = 0; k < 30; ++k) {
-        addRect(zones[1], 1.5 + k, 15 * k + 20, 15 * k + 20, 980 - 15 * k, 980 - 15 * k, k % 3 == 0);
+        const int lo = 15 * k + 20;
+        const int hi = 980 - 15 * k;
+        addRect(zones[1], 1.5 + k, lo, lo, hi, hi, k % 3 == 0);
     }
     addRect(zones[2], 5.0, 0, 0, 100, 1000);
     for (int k = 0; k < 400; ++k) {
