@@ -333,8 +333,14 @@ TEST(FdmTrapSweepDeathTest, MeasuresThousandsOfConductivitiesInLittleMemory)
         }
         std::fclose(statm);
         struct rlimit lim;
-        lim.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (256 << 20);
-        lim.rlim_max = lim.rlim_cur;
+        if (getrlimit(RLIMIT_AS, &lim) != 0) {
+            std::_Exit(3);
+        }
+        const rlim_t bound = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (256 << 20);
+        if (lim.rlim_max == RLIM_INFINITY || lim.rlim_max > bound) {
+            lim.rlim_max = bound;  // a lower hard limit stays
+        }
+        lim.rlim_cur = lim.rlim_max;
         if (setrlimit(RLIMIT_AS, &lim) != 0) {
             std::_Exit(3);
         }
