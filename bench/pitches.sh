@@ -47,7 +47,7 @@ field() { # field N
 
 pitches() { tr '\n' ' ' < "${1%.txt}.grid" | awk '{print $2 "," $4 "," $6}'; }
 
-# row NAME TECH NET
+# row TECH NET NAME
 row() {
   local secs kib res
   read -r secs kib res < <(run_median 3 "$1" "$2")

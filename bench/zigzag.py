@@ -18,11 +18,14 @@ the via zigzags against them from the other side.
 Prints, for every binary and every t (default 200, 400, 800), one line
 with, for every number of rectangles, the printed resistance and the wall
 time of one run, or with --callgrind the instruction count (valgrind
---tool=callgrind). --bin defaults to build/tarvex of this tree.
+--tool=callgrind). --bin defaults to build/tarvex of this tree. The nets
+are written to a temporary directory, removed when the script ends.
 """
 import argparse
+import atexit
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -82,6 +85,7 @@ def main():
     args = ap.parse_args()
     bins = args.bin or [os.path.join(ROOT, "build", "tarvex")]
     d = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, d, True)  # also after an error or Ctrl-C
     tf = os.path.join(d, "tech.txt")
     with open(tf, "w") as f:
         f.write(TECH)

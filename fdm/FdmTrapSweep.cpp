@@ -5,14 +5,17 @@
 // corner, so an edge's x at an integer height is a quotient of a numerator
 // below 2^61 and its height below 2^30, compared by cross-multiplying in
 // 128 bits, and a crossing height is a quotient of a numerator below 2^92
-// and a denominator below 2^61, compared by whole parts first and then the
-// remainders cross-multiplied. Areas are doubles: a gap's trapezoid from
-// the x of its two edges where it opened and where it closed.
+// and a denominator below 2^61, compared by cross-multiplying in 128 bits
+// where both numerators fit in 64 bits, else by whole parts first and then
+// the remainders cross-multiplied. Areas are doubles: a gap's trapezoid
+// from the x of its two edges where it opened and where it closed, added
+// with the gap's conductivities summed in ascending class order.
 #include "fdm/FdmTrapSweep.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "geometry/GeoBase.h"
 #include "geometry/GeoZone.h"
@@ -41,9 +44,16 @@ __int128 floorDiv(__int128 n, int64_t d)
 }
 
 // Sign of n1 / d1 - n2 / d2 for d1, d2 > 0, exact for |n| below 2^126 and
-// d below 2^62: whole parts first, then the remainders cross-multiplied.
+// d below 2^62: numerators of 64 bits cross-multiplied, others by whole
+// parts first, then the remainders cross-multiplied.
 int compareHeight(__int128 n1, int64_t d1, __int128 n2, int64_t d2)
 {
+    // numerators of 64 bits: the cross products lie below 2^126
+    if (n1 == static_cast<int64_t>(n1) && n2 == static_cast<int64_t>(n2)) {
+        const __int128 a = static_cast<__int128>(static_cast<int64_t>(n1)) * d2;
+        const __int128 b = static_cast<__int128>(static_cast<int64_t>(n2)) * d1;
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
     const __int128 q1 = floorDiv(n1, d1);
     const __int128 q2 = floorDiv(n2, d2);
     if (q1 != q2) {
@@ -64,15 +74,16 @@ int bitLength(unsigned __int128 a)
 }  // namespace
 
 FdmTrapSweep::FdmTrapSweep()
-    : classEps_(0), classZone_(0), numClass_(0), edges_(0), covers_(nullptr), coverCap_(0),
-      nodes_(0), starts_(0), ends_(0), levels_(0), events_(0), marked_(0), root_(MAX32),
+    : classEps_(0), classZone_(0), numClass_(0), classTable_(0), edges_(0), pool_(nullptr),
+      poolSize_(0), poolCap_(0), live_(0), nodes_(0), starts_(0), ends_(0), levels_(0),
+      events_(0), marked_(0), root_(MAX32),
       seed_(1), g_(0.0), gu_{0.0, 0.0}, whole_(true)
 {
 }
 
 FdmTrapSweep::~FdmTrapSweep()
 {
-    delete[] covers_;
+    delete[] pool_;
 }
 
 double FdmTrapSweep::toDouble(__int128 num, int64_t den)
@@ -98,14 +109,26 @@ double FdmTrapSweep::toDouble(__int128 num, int64_t den)
 
 uint32 FdmTrapSweep::findClass(unsigned char zone, double eps)
 {
-    // the first class of that zone and conductivity, in the order met
+    // the first class of that zone and conductivity, in the order met,
+    // found in a hash table of linear probing; 0 and -0 hash alike, as they
+    // compare equal, and a NaN equals none, so it makes a class of its own
+    const double key = eps == 0.0 ? 0.0 : eps;
+    uint64_t bits;
+    std::memcpy(&bits, &key, sizeof(bits));
+    bits = (bits ^ (bits >> 29) ^ zone) * 0x9E3779B97F4A7C15ull;
+    const uint32 mask = classTable_.size() - 1;  // size a power of two
+    vuint32* table = classTable_.access();
     const double* classEps = classEps_.getData();
     const unsigned char* classZone = classZone_.getData();
-    for (vuint32 c = 0; c < numClass_; ++c) {
+    vuint32 slot = static_cast<uint32_t>(bits >> 32) & mask;
+    while (table[slot] != MAX32) {
+        const uint32 c = table[slot];
         if (classZone[c] == zone && classEps[c] == eps) {
             return c;
         }
+        slot = (slot + 1) & mask;
     }
+    table[slot] = numClass_;
     classEps_.append() = eps;
     classZone_.append() = zone;
     return numClass_++;
@@ -153,6 +176,9 @@ void FdmTrapSweep::addZone(const GeoZone& cell, unsigned char zone, int ox, int 
             e.inStatus_ = 0;
             e.marked_ = 0;
             e.open_ = 0;
+            e.cover_ = NO_COVER;
+            e.numCover_ = 0;
+            e.coverRoom_ = 0;
         }
     }
 }
@@ -160,7 +186,20 @@ void FdmTrapSweep::addZone(const GeoZone& cell, unsigned char zone, int ox, int 
 bool FdmTrapSweep::measure(const GeoZone& top, const GeoZone* const* under, double& g,
                            double* gu)
 {
-    // the edges in the frame of the cell's lower-left corner, their classes
+    // an empty hash table of at least twice the polygons: at most half full
+    const uint32 numPoly = top.getNumPoly() + under[0]->getNumPoly() + under[1]->getNumPoly();
+    vuint32 tableSize = 8;
+    while (tableSize < 2 * static_cast<uint64_t>(numPoly)) {
+        tableSize *= 2;
+    }
+    classTable_.clear();
+    vuint32* table = classTable_.append(tableSize);
+    for (vuint32 i = 0; i < tableSize; ++i) {
+        table[i] = MAX32;
+    }
+
+    // the edges in the frame of the cell's lower-left corner, their classes;
+    // the via zone's classes come first, then those of each metal in turn
     edges_.clear();
     levels_.clear();
     classEps_.clear();
@@ -170,13 +209,16 @@ bool FdmTrapSweep::measure(const GeoZone& top, const GeoZone* const* under, doub
     addZone(*under[0], 1, top.getX0(), top.getY0());
     addZone(*under[1], 2, top.getX0(), top.getY0());
 
-    // numClass_ cover counts per edge; a cell too large for them ends the
-    // run as memory running out does
-    const size_t numCover = static_cast<size_t>(edges_.size()) * numClass_;
-    if (numCover > coverCap_) {
-        delete[] covers_;
-        covers_ = new int[numCover];
-        coverCap_ = numCover;
+    // the cover pool starts empty with room for a few entries per edge; a
+    // cell too large for it ends the run as memory running out does
+    poolSize_ = 0;
+    live_ = 0;
+    const size_t room = 4 * static_cast<size_t>(edges_.size()) + 16;
+    if (room > poolCap_) {
+        delete[] pool_;
+        pool_ = nullptr;
+        pool_ = new Cover[room];
+        poolCap_ = room;
     }
     return sweep(g, gu);
 }
@@ -330,6 +372,7 @@ void FdmTrapSweep::statusRemove(uint32 e)
         nodes[nodes[n].next_].prev_ = nodes[n].prev_;
     }
     edges_.access(e).inStatus_ = 0;
+    releaseCover(e);
 }
 
 // The leftmost edge of the status whose x at the integer height y is at
@@ -366,16 +409,23 @@ void FdmTrapSweep::closeGap(uint32 e, double y)
     if (!(area > 0)) {
         return;
     }
-    const int* cover = covers_ + static_cast<size_t>(e) * numClass_;  // by class
+    // the via classes come first: a cover that does not start with one has
+    // no via conductor
+    const Cover* cover = pool_ + l.cover_ + 1;  // n entries, ascending by class
+    const uint32 n = l.numCover_;
     const double* classEps = classEps_.getData();
     const unsigned char* classZone = classZone_.getData();
+    if (n == 0 || classZone[cover[0].class_] != 0) {
+        return;
+    }
     vuint32 count[3] = {0, 0, 0};     // polygons of each zone around the piece
     double eps[3] = {0.0, 0.0, 0.0};  // their conductivities, by zone
-    for (vuint32 c = 0; c < numClass_; ++c) {
-        const int k = cover[c];
-        if (k > 0) {
-            count[classZone[c]] += k;
-            eps[classZone[c]] += k * classEps[c];
+    for (vuint32 k = 0; k < n; ++k) {
+        const int c = cover[k].count_;
+        if (c > 0) {
+            const uint32 z = classZone[cover[k].class_];
+            count[z] += c;
+            eps[z] += c * classEps[cover[k].class_];
         }
     }
     if (count[0] == 0) {
@@ -437,23 +487,106 @@ void FdmTrapSweep::markThrough(uint32 e, int x, int y)
     }
 }
 
-// The cover right of edge e: the cover left of it changed by e.
+// The cover right of edge e: the cover left of it changed by e's class,
+// written over e's block where it fits and fills at least about a quarter
+// of it, into a new block otherwise.
 void FdmTrapSweep::deriveCover(uint32 e)
 {
-    const uint32 p = prevEdge(e);
-    const Edge& l = edges_[e];
-    int* cover = covers_ + static_cast<size_t>(e) * numClass_;  // by class
-    if (p == MAX32) {
-        for (vuint32 c = 0; c < numClass_; ++c) {
-            cover[c] = 0;
-        }
-    } else {
-        const int* left = covers_ + static_cast<size_t>(p) * numClass_;  // the gap left of e
-        for (vuint32 c = 0; c < numClass_; ++c) {
-            cover[c] = left[c];
+    Edge* te = edges_.access();
+    const Node* nodes = nodes_.getData();
+    const uint32 pn = nodes[te[e].node_].prev_;
+    const Edge* left = pn == MAX32 ? nullptr : te + nodes[pn].edge_;  // the edge left of e
+    const uint32 n = left == nullptr ? 0 : left->numCover_;           // entries left of e
+    Edge& l = te[e];
+    if (l.coverRoom_ - (n + 1) > 3 * n + 15) {  // room outside n + 1 .. 4 n + 16
+        placeCover(e, n + 1);                    // may move the left cover
+    }
+    const Cover* in = pool_ + (left == nullptr ? 0 : left->cover_ + 1);  // n entries
+    const Cover* end = in + n;
+    Cover* const out = pool_ + l.cover_ + 1;  // up to n + 1 entries
+    Cover* o = out;
+    const uint32 cls = l.class_;
+
+    // the classes below e's, e's changed, the classes above it
+    while (in < end && in->class_ < cls) {
+        *o++ = *in++;
+    }
+    int c = l.delta_;
+    if (in < end && in->class_ == cls) {
+        c += in->count_;
+        ++in;
+    }
+    if (c != 0) {
+        o->class_ = cls;
+        o->count_ = c;
+        ++o;
+    }
+    while (in < end) {
+        *o++ = *in++;
+    }
+    l.numCover_ = static_cast<uint32_t>(o - out);
+}
+
+void FdmTrapSweep::releaseCover(uint32 e)
+{
+    Edge& l = edges_.access(e);
+    if (l.coverRoom_ != 0) {
+        live_ -= 1 + static_cast<size_t>(l.coverRoom_);
+        l.cover_ = NO_COVER;
+        l.coverRoom_ = 0;
+        l.numCover_ = 0;
+    }
+}
+
+void FdmTrapSweep::placeCover(uint32 e, uint32 n)
+{
+    releaseCover(e);
+    const uint32 room = ceil4(n + 1) - 1;  // header and room: a multiple of 4
+    const size_t need = 1 + static_cast<size_t>(room);
+    if (poolSize_ + need > poolCap_) {
+        if (2 * (live_ + need) <= poolCap_) {
+            moveCovers(pool_);  // at least half of it is garbage
+        } else {
+            const size_t cap = 2 * (live_ + need);
+            Cover* to = new Cover[cap];
+            moveCovers(to);
+            delete[] pool_;
+            pool_ = to;
+            poolCap_ = cap;
         }
     }
-    cover[l.class_] += l.delta_;
+    pool_[poolSize_].class_ = e;
+    pool_[poolSize_].count_ = static_cast<int>(room);
+    Edge& l = edges_.access(e);
+    l.cover_ = poolSize_;
+    l.coverRoom_ = room;
+    poolSize_ += need;
+    live_ += need;
+}
+
+void FdmTrapSweep::moveCovers(Cover* to)
+{
+    // a block is live while its edge points at it; to lies below or apart
+    // from every block read, so a copy never overwrites one still to come
+    Edge* edges = edges_.access();
+    size_t w = 0;  // next free entry of to
+    size_t r = 0;  // next block of the pool
+    while (r < poolSize_) {
+        const uint32 owner = pool_[r].class_;
+        const size_t len = 1 + static_cast<size_t>(pool_[r].count_);
+        if (edges[owner].cover_ == r) {  // NO_COVER for a released block
+            if (to + w != pool_ + r) {
+                for (size_t i = 0; i < len; ++i) {
+                    to[w + i] = pool_[r + i];
+                }
+            }
+            edges[owner].cover_ = w;
+            w += len;
+        }
+        r += len;
+    }
+    assert(w == live_);
+    poolSize_ = w;
 }
 
 // Queues the crossing of the neighbours l (left just above the height num /

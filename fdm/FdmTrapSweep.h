@@ -23,18 +23,31 @@
 // are doubles, and a crossing height becomes a double by one rounding, so
 // crossings at one height share one double. A gap's cover is counted per
 // class (a pair of zone and conductivity) in integers, derived from the
-// gap left of it changed by the edge between them, so leaving a polygon of
-// great conductivity leaves the others' sum exact.
+// gap left of it changed by the one class of the edge between them, so
+// leaving a polygon of great conductivity leaves the others' sum exact.
+// A gap keeps only its classes of non-zero count, ascending by class: the
+// sums over a piece add them in class order, as if every class were
+// listed.
 //
-// Cost: O((V + X) (log(V + X) + C)) time for C classes, the status a treap
-// with an in-order list, the crossings in a heap; finding the classes
-// costs polygons times C.
+// Cost: O((V + X) (log(V + X) + D)) time, D the number of classes of
+// non-zero count in a gap (the depth of overlap; the classes of the whole
+// cell do not count), the status a treap with an in-order list, the
+// crossings in a heap; the classes are found through a hash table in
+// expected time linear in the polygons.
 //
-// Workspace: per non-level edge one edge record, one status node and C
-// cover counts; one event per queued crossing (at most the crossings plus
-// the edges); the level edges; the classes. All lists grow to the largest
-// cell met and are never shrunk, so a measure allocates nothing once they
-// have grown.
+// Workspace: per non-level edge one edge record and one status node; one
+// event per queued crossing (at most the crossings plus the edges); the
+// level edges; the classes and a hash table of them (a power of two of at
+// least twice the polygons); a cover pool. Per edge in the status the
+// pool holds one block: a header and room for its gap's cover, at least
+// the cover's entries and at most 4 (D + 4), so the live blocks take
+// O(edges in the status + sum of their D) entries. A cover is rewritten in
+// its edge's block while it fits that range and goes to a new block at
+// the end of the pool otherwise; a full pool is compacted in place where
+// at most half of it is live and moved into an array of twice the live
+// size otherwise. It starts with room for 4 entries per edge plus 16. All
+// lists grow to the largest cell met and are never shrunk, so a measure
+// allocates nothing once they have grown.
 //
 // Range: the coordinates of all three zones lie within RANGE (2^30) of the
 // via cell's lower-left corner in x and in y (asserted when the edges are
@@ -80,7 +93,8 @@ private:
     // One non-level edge, in coordinates from the via cell's lower-left
     // corner, with the gap right of it while it is in the status: the
     // gap's right edge, the height it opened at and both sides' x there.
-    // Its gap's cover is covers_[edge * numClass_ ..].
+    // Its gap's cover is the pool block at cover_ while it is in the
+    // status.
     struct Edge {
         int xa_;
         int ya_;
@@ -94,6 +108,10 @@ private:
         unsigned char inStatus_;
         unsigned char marked_;   // its gap reopens at the end of the event
         unsigned char open_;     // its gap is open
+        size_t cover_;      // header of its gap's cover in the pool, NO_COVER
+                            // when it has none
+        vuint32 numCover_;  // entries of that cover
+        vuint32 coverRoom_; // entries its block has room for, 0 for none
         double y0_;
         double xl0_;
         double xr0_;
@@ -115,6 +133,13 @@ private:
         int64_t den_;
         vuint32 a_;
         vuint32 b_;
+    };
+    // One entry of a cover: class_ with its non-zero count_. A block of the
+    // pool is a header, class_ the edge that owns it and count_ the room
+    // after it, followed by the entries ascending by class.
+    struct Cover {
+        vuint32 class_;
+        int count_;
     };
     // A level edge at height y_ from x0_ to x1_ (x0_ < x1_).
     struct Level {
@@ -145,6 +170,16 @@ private:
     void markGap(uint32 e, double y);
     void markThrough(uint32 e, int x, int y);
     void deriveCover(uint32 e);
+    // Drops the cover of edge e, when it has one, from the live ones.
+    void releaseCover(uint32 e);
+    // Gives edge e a new block with room for at least n entries at the end
+    // of the pool, compacting or moving the pool when it is full (the live
+    // blocks and their offsets move).
+    void placeCover(uint32 e, uint32 n);
+    // Copies the live blocks of the pool, in pool order, to the front of
+    // to (the pool itself or a new array of room for them) and points their
+    // edges at the copies.
+    void moveCovers(Cover* to);
     void checkPair(uint32 l, uint32 r, __int128 num, int64_t den);
     // Takes the earliest crossing off the heap.
     Event popCrossing();
@@ -156,12 +191,19 @@ private:
     // The heap order of the crossings: x comes after y.
     static bool isLater(const Event& x, const Event& y);
 
+    static const size_t NO_COVER = ~static_cast<size_t>(0);
+
     BsVector<double> classEps_;         // conductivity of each class
     BsVector<unsigned char> classZone_; // zone of each class
     vuint32 numClass_;                  // classes of the cell
+    BsVector<vuint32> classTable_;      // hash table of the classes, MAX32
+                                        // for an empty slot
     BsVector<Edge> edges_;              // the non-level edges
-    int* covers_;                       // numClass_ cover counts per edge
-    size_t coverCap_;                   // room of covers_
+    Cover* pool_;                       // the covers of the edges
+    size_t poolSize_;                   // entries used, live or not
+    size_t poolCap_;                    // room of pool_
+    size_t live_;                       // room of the live blocks, headers
+                                        // included
     BsVector<Node> nodes_;              // status nodes
     BsVector<vuint32> starts_;          // edges by lower height
     BsVector<vuint32> ends_;            // edges by upper height

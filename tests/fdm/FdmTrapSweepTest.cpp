@@ -1,9 +1,13 @@
 #include "fdm/FdmTrapSweep.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
@@ -210,15 +214,17 @@ TEST(FdmTrapSweep, AgreesWithTheSlabSweepOnRandomCells)
 
 namespace {
 
-// Measures zones (the via cell and the two metal cells) by the slab sweep,
-// by the trapezoid sweep and through FdmSplit::calcOverBoth, and expects
-// all of the via over both metals and the sums g, gu0 and gu1 exactly.
-void expectExactSums(const GeoZone* zones, double g, double gu0, double gu1)
+// Measures zones (the via cell and the two metal cells) by the slab sweep
+// (unless withSlabs is false: a cell too large for it), by the trapezoid
+// sweep and through FdmSplit::calcOverBoth, and expects all of the via over
+// both metals and the sums g, gu0 and gu1 exactly.
+void expectExactSums(const GeoZone* zones, double g, double gu0, double gu1,
+                     bool withSlabs = true)
 {
     const GeoZone* const under[2] = {zones + 1, zones + 2};
     FdmSplit split;
     FdmTrapSweep trap;
-    for (int path = 0; path < 3; ++path) {
+    for (int path = withSlabs ? 0 : 1; path < 3; ++path) {
         double sum = -1.0;
         double sums[2] = {-1.0, -1.0};
         const bool whole = path == 0   ? split.calcOverBothBySlabs(zones[0], under, sum, sums)
@@ -266,6 +272,183 @@ TEST(FdmTrapSweep, CountsEveryConductivityOfTheCellApart)
     }
     addRect(zones[2], 5.0, 0, 0, 100, 100);
     expectExactSums(zones, 3.0 * 10000, expected, 5.0 * 10000);
+}
+
+namespace {
+
+// 14400 squares of 10 x 10 on a metal plate, the k-th of conductivity
+// 1 + k mod 5000 (so most squares share a class with an earlier one, and
+// two share the conductivity of the via and of the other metal), under a
+// via over all of it: 14403 classes, never more than two of them in one
+// metal at one point. Counted per class of the cell, the covers alone
+// would take 1.7 GB. The sums are integers, exact in any order; expected
+// holds them (g, gu0, gu1).
+void buildManySheetsCell(GeoZone* zones, double* expected)
+{
+    const int side = 120;
+    const int size = 20 * side + 10;
+    for (int z = 0; z < 3; ++z) {
+        setBounds(zones[z], 0, size, 0, size);
+    }
+    const double area = 1.0 * size * size;
+    addRect(zones[0], 3.0, 0, 0, size, size);
+    addRect(zones[1], 1.0, 0, 0, size, size);
+    expected[1] = area;
+    for (int k = 0; k < side * side; ++k) {
+        const int x = 10 + 20 * (k % side);
+        const int y = 10 + 20 * (k / side);
+        const double eps = 1.0 + k % 5000;
+        addRect(zones[1], eps, x, y, x + 10, y + 10, k % 2 == 1);
+        expected[1] += eps * 100;
+    }
+    addRect(zones[2], 5.0, 0, 0, size, size, true);
+    expected[0] = 3.0 * area;
+    expected[2] = 5.0 * area;
+}
+
+}  // namespace
+
+TEST(FdmTrapSweep, CountsThousandsOfConductivitiesOfShallowOverlapApart)
+{
+    GeoZone zones[3];
+    double expected[3];
+    buildManySheetsCell(zones, expected);
+    expectExactSums(zones, expected[0], expected[1], expected[2], false);
+}
+
+TEST(FdmTrapSweepDeathTest, MeasuresThousandsOfConductivitiesInLittleMemory)
+{
+    // the same cell in a child process whose address space may grow by
+    // 256 MiB: the measure fits and is exact, where covers counted per
+    // class of the cell run out of memory
+    GeoZone zones[3];
+    double expected[3];
+    buildManySheetsCell(zones, expected);
+    const GeoZone* const under[2] = {zones + 1, zones + 2};
+    auto measureInBoundedSpace = [&]() {
+        long pages = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+            std::_Exit(2);
+        }
+        std::fclose(statm);
+        struct rlimit lim;
+        if (getrlimit(RLIMIT_AS, &lim) != 0) {
+            std::_Exit(3);
+        }
+        const rlim_t bound = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (256 << 20);
+        if (lim.rlim_max == RLIM_INFINITY || lim.rlim_max > bound) {
+            lim.rlim_max = bound;  // a lower hard limit stays
+        }
+        lim.rlim_cur = lim.rlim_max;
+        if (setrlimit(RLIMIT_AS, &lim) != 0) {
+            std::_Exit(3);
+        }
+        FdmTrapSweep trap;
+        double g;
+        double gu[2];
+        const bool whole = trap.measure(zones[0], under, g, gu);
+        const bool exact = g == expected[0] && gu[0] == expected[1] && gu[1] == expected[2];
+        std::_Exit(whole && exact ? 0 : 1);
+    };
+    EXPECT_EXIT(measureInBoundedSpace(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// A cell of 0..1000 whose covers grow and shrink as the sweep goes up: a
+// via that zigzags ten times across it, over 30 nested rectangles of
+// conductivities of their own on M1 (up to 31 classes at one point) and a
+// grid of 400 small squares of conductivities of their own on M2 beside a
+// plate under the via's left end (one or two classes at one point).
+void buildDeepAndShallowCell(GeoZone* zones)
+{
+    for (int z = 0; z < 3; ++z) {
+        setBounds(zones[z], 0, 1000, 0, 1000);
+    }
+    Outline via = {{0, 0}};
+    for (int k = 0; k <= 20; ++k) {
+        via.push_back({k % 2 == 0 ? 960 : 40, 50 * k});
+    }
+    via.push_back({0, 1000});
+    addPoly(zones[0], via, 3.0);
+    addRect(zones[1], 1.0, 0, 0, 1000, 1000);
+    for (int k = 0; k < 30; ++k) {
+        const int lo = 15 * k + 20;
+        const int hi = 980 - 15 * k;
+        addRect(zones[1], 1.5 + k, lo, lo, hi, hi, k % 3 == 0);
+    }
+    addRect(zones[2], 5.0, 0, 0, 100, 1000);
+    for (int k = 0; k < 400; ++k) {
+        const int x = 100 + 45 * (k % 20);
+        const int y = 45 * (k / 20) + 50;
+        addRect(zones[2], 2.0 + 0.25 * k, x, y, x + 30, y + 30);
+        addRect(zones[2], 7.0, x + 20, y + 20, x + 44, y + 44);  // shared class
+    }
+}
+
+}  // namespace
+
+TEST(FdmTrapSweep, AgreesWithTheSlabSweepWhereCoversGrowAndShrink)
+{
+    GeoZone zones[3];
+    buildDeepAndShallowCell(zones);
+    SweepCell cell;
+    cell.name = "a zigzag over nested rectangles and small squares";
+    for (int z = 0; z < 3; ++z) {
+        for (vuint32 g = 0; g < zones[z].getNumPoly(); ++g) {
+            const GeoPoly& poly = zones[z].getPoly(g);
+            Outline o;
+            for (vuint32 i = 0; i < poly.num_; ++i) {
+                const GeoPoint& p = zones[z].getPoints()[poly.start_ + i];
+                o.push_back({p.x_, p.y_});
+            }
+            cell.zones[z].push_back({poly.eps_, o});
+        }
+    }
+    FdmSplit split;
+    FdmTrapSweep trap;
+    expectSweepsAgree(split, trap, cell, 1000);
+}
+
+TEST(FdmTrapSweep, GivesTheSameBitsWhenReusedAfterOtherCells)
+{
+    // one sweep measures a cell, then a larger cell of other classes (its
+    // workspace grows), then the first again: the bits of a fresh sweep
+    GeoZone cell[3];
+    buildDeepAndShallowCell(cell);
+    const GeoZone* const under[2] = {cell + 1, cell + 2};
+    double g0;
+    double gu0[2];
+    FdmTrapSweep fresh;
+    const bool whole0 = fresh.measure(cell[0], under, g0, gu0);
+
+    GeoZone other[3];
+    for (GeoZone& z : other) {
+        setBounds(z, 0, 4000, 0, 4000);
+    }
+    addRect(other[0], 2.0, 0, 0, 4000, 4000);
+    addRect(other[2], 4.0, 0, 0, 4000, 4000);
+    for (int k = 0; k < 2500; ++k) {
+        const int x = 80 * (k % 50);
+        const int y = 80 * (k / 50);
+        addRect(other[1], 0.5 + k, x, y, x + 90, y + 90);  // overlapping neighbours
+    }
+    const GeoZone* const underOther[2] = {other + 1, other + 2};
+
+    FdmTrapSweep reused;
+    double g;
+    double gu[2];
+    for (int pass = 0; pass < 3; ++pass) {
+        const bool whole = pass == 1 ? reused.measure(other[0], underOther, g, gu)
+                                     : reused.measure(cell[0], under, g, gu);
+        if (pass != 1) {
+            EXPECT_EQ(whole0, whole) << pass;
+            EXPECT_EQ(g0, g) << pass;
+            EXPECT_EQ(gu0[0], gu[0]) << pass;
+            EXPECT_EQ(gu0[1], gu[1]) << pass;
+        }
+    }
 }
 
 TEST(FdmTrapSweep, ConvertsAQuotientWithOneRounding)
