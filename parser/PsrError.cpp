@@ -92,12 +92,20 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: PORT record holds a number outside its segments, please write each segment as a metal name and two points.",
     "-E-: Database unit record in tech file comes after another record, please write dbu:<n> first.",
     "-E-: Point in net polygon file stands outside a record, please write all points of a polygon or PORT record on the line of its layer name.",
+    "-E-: Layer name is defined twice in tech file, please give every metal and via record a name of its own: ",
 };
 
 void PsrError::print(uint32 i)
 {
     assert(i < NUM_MSG);
     std::cout << errorMsg_[i] << std::endl;
+    std::exit(1);
+}
+
+void PsrError::printName(uint32 i, cchar* name)
+{
+    assert(i < NUM_MSG);
+    std::cout << errorMsg_[i] << name << std::endl;
     std::exit(1);
 }
 

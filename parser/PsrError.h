@@ -71,12 +71,17 @@ public:
         PORT_NUMBER,         // a number in a PORT record outside its segments
         DBU_PLACE,           // a dbu: record after the first record of the tech file
         POINT_OUTSIDE,       // a point of the net polygon file outside every record
+        LAYER_TWICE,         // a metal or via name given to a second record (printName)
         NUM_MSG
     };
 
     // Writes message i and a line end on standard output, flushes it and exits
     // with status 1. i must be below NUM_MSG (asserted). Never returns.
     [[noreturn]] static void print(uint32 i);
+    // As print, with name written right after message i on the same line:
+    // for the messages that end by naming what they refuse. name is a
+    // zero-terminated text; an empty one leaves the message as it stands.
+    [[noreturn]] static void printName(uint32 i, cchar* name);
     // Writes the NO_MEMORY message and a line end on standard output by
     // write(2), allocating nothing and flushing no stream, and ends the
     // process at once (_exit) with status 1. Meant for a new-handler, when
