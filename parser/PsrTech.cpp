@@ -169,6 +169,31 @@ inline bool beginsNumber(char c)
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
+// Whether the word at w, up to a blank or a colon, is a value that no field
+// reads where a key begins: a number word, or the exponent of one cut off by
+// a blank (e5, E-3, e+2). Other words, those that begin with a digit among
+// them (100nm), are free text.
+bool isValueWord(cchar* w)
+{
+    if (PsrNumber::skipReal<KeyWordEnd>(w) != nullptr) {
+        return true;
+    }
+    if (*w != 'e' && *w != 'E') {
+        return false;
+    }
+    cchar* p = w + 1;
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    if (*p < '0' || *p > '9') {
+        return false;
+    }
+    while (*p >= '0' && *p <= '9') {
+        ++p;
+    }
+    return KeyWordEnd::isEnd(*p);
+}
+
 }  // namespace
 
 bool PsrTech::isDbuRecord(cchar* p) const
@@ -260,8 +285,9 @@ PsrTech::Key PsrTech::scanKey(char* p, Field field) const
             ++q;
         }
         // key text is free, but a number as its first word is a value that
-        // no field reads: one too many, or one after a blank
-        if (first && PsrNumber::skipReal<KeyWordEnd>(word) != nullptr) {
+        // no field reads: one too many, one after a blank, or the rest of a
+        // value cut by a blank
+        if (first && isValueWord(word)) {
             PsrError::print(PsrError::TECH_UNREAD);
         }
         first = false;
@@ -293,7 +319,7 @@ void PsrTech::checkTrail(cchar* p) const
     while (q < end_ && isBlank(*q)) {
         ++q;
     }
-    if (q < end_ && *q != ':' && PsrNumber::skipReal<KeyWordEnd>(q) != nullptr) {
+    if (q < end_ && *q != ':' && isValueWord(q)) {
         PsrError::print(PsrError::TECH_UNREAD);
     }
 }

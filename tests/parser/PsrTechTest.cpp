@@ -160,6 +160,8 @@ TEST(PsrTech, KeyTextOfWordsIsFree)
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 - 100nm also s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 100nm s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 :100",
+        "metal name:M1 sheet_r:0.08 thickness:400 e d:1 w:100 eX2 E-s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 e2e d:1 w:100 s:100",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -183,6 +185,11 @@ TEST(PsrTech, NumberWhereAKeyBeginsIsAValueLeftUnread)
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100\n1e2 s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 -.5 s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 +7:100",
+        // an exponent cut off its number by a blank
+        "metal name:M1 sheet_r:8 e-2 thickness:400 d:1 w:100 s:100",
+        "metal name:M1 sheet_r:8 E2 thickness:400 d:1 w:100 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:39\te+1 w:100 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100 e2\n",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100\n"
         "via name:V1 b:M1 t:M1 cut:10X10 2 res:2 thickness:500 d:1",
     };
