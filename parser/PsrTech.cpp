@@ -5,22 +5,26 @@
 // 0x20 or at least 0x80) under this grammar:
 //
 //   file   = { blank } [ unit ] { text | record }
-//   unit   = "dbu" key-rest ":" value trail      the very first word only
-//   record = ( "m" metal | "v" via ) trail       at any lower-case m or v
-//   metal  = field(name) res field(thickness) field(diel)
-//            field(min_width) field(min_space)
-//   via    = field(name) field(bottom) field(top) field(cut) res
-//            field(thickness) field(diel)
+//   unit   = ( "d" key | dbu { " " | tab } ) ":" value trail
+//                                  first word only; dbu in any case
+//   record = ( "m" metal | "v" via ) trail     at any lower-case m or v
+//   metal  = field res field field field field
+//            (name, resistance, thickness, diel, min_width, min_space)
+//   via    = field field field field res field field
+//            (name, bottom, top, cut, resistance, thickness, diel)
 //   field  = key ":" value
-//   res    = field(sheet_r) | table-key ":" { blank } number
-//            { { blank } number } key-before-thickness
-//   key    = { blank | word }      words hold no colon
+//   res    = field | table
+//   table  = key ":" number { { blank } number }   key's last word
+//                                                  temperature_r
+//   key    = { blank | word }      a word: bytes that are no blank nor colon
 //   value  = { byte that is no blank }
-//   trail  = { blank } [ word that is no number ... ] up to the next record
+//   trail  = text up to the next lower-case m or v
 //
 // A key's first word must not be a number word: that is a value no field
-// reads (one too many, one after a blank, a value cut by a blank). Nor may
-// the first word of a trail, the text after a record's last value. A key's
+// reads (one too many, one after a blank, a value cut by a blank); an
+// exponent cut off its number counts as one. Nor may the first word of a
+// trail, the text after a record's last value up to the next m or v, nor
+// may a key be one word that begins like a number (40 0diel:). A key's
 // last word, compared without regard to case, must not name another field of
 // its record (a field out of order, a lost colon), and a resistance key
 // whose last word is "temperature_r" starts a table. A table holds an even
@@ -169,13 +173,20 @@ inline bool beginsNumber(char c)
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-// Whether the word at w, up to a blank or a colon, is a value that no field
-// reads where a key begins: a number word, or the exponent of one cut off by
-// a blank (e5, E-3, e+2). Other words, those that begin with a digit among
-// them (100nm), are free text.
+// The first word of a trail, the text after a record's last value, ends
+// also where the next record begins.
+struct TrailWordEnd {
+    static bool isEnd(char c) { return isBlank(c) || c == ':' || c == 'm' || c == 'v'; }
+};
+
+// Whether the word at w, up to a byte for which End holds, is a value that
+// no field reads where a key begins: a number word, or the exponent of one
+// cut off by a blank (e5, E-3, e+2). Other words, those that begin with a
+// digit among them (100nm), are free text.
+template <class End>
 bool isValueWord(cchar* w)
 {
-    if (PsrNumber::skipReal<KeyWordEnd>(w) != nullptr) {
+    if (PsrNumber::skipReal<End>(w) != nullptr) {
         return true;
     }
     if (*w != 'e' && *w != 'E') {
@@ -191,7 +202,15 @@ bool isValueWord(cchar* w)
     while (*p >= '0' && *p <= '9') {
         ++p;
     }
-    return KeyWordEnd::isEnd(*p);
+    return End::isEnd(*p);
+}
+
+// Whether the word at w begins like a number word: a digit, or a sign or a
+// point before a digit.
+inline bool beginsNumberWord(cchar* w)
+{
+    const char c = *w == '+' || *w == '-' || *w == '.' ? w[1] : *w;
+    return c >= '0' && c <= '9';
 }
 
 }  // namespace
@@ -269,7 +288,7 @@ PsrTech::Key PsrTech::scanKey(char* p, Field field) const
     // the words of the key text, from p + 1 up to the first colon
     Key key = {nullptr, p + 1, 0};
     char* q = p + 1;
-    bool first = true;
+    vuint32 words = 0;
     for (;;) {
         while (q < end_ && isBlank(*q)) {
             ++q;
@@ -287,14 +306,20 @@ PsrTech::Key PsrTech::scanKey(char* p, Field field) const
         // key text is free, but a number as its first word is a value that
         // no field reads: one too many, one after a blank, or the rest of a
         // value cut by a blank
-        if (first && isValueWord(word)) {
+        if (words == 0 && isValueWord<KeyWordEnd>(word)) {
             PsrError::print(PsrError::TECH_UNREAD);
         }
-        first = false;
+        ++words;
         key.last = word;
         key.lastLength = static_cast<size_t>(q - word);
     }
     key.colon = q;
+
+    // a key of one word that begins like a number is the rest of a value
+    // cut by a blank, run into the key after it (thickness:40 0diel:3.9)
+    if (words == 1 && beginsNumberWord(key.last)) {
+        PsrError::print(PsrError::TECH_UNREAD);
+    }
 
     // the key's last word, in any case, must not name another field of the
     // record: a field out of order, or a colon lost after a key, would read
@@ -310,8 +335,9 @@ PsrTech::Key PsrTech::scanKey(char* p, Field field) const
 
 void PsrTech::checkTrail(cchar* p) const
 {
-    // the first word after the value, across blanks and line ends: a number
-    // there is one value too many, or the rest of a value cut by a blank
+    // the first word after the value, across blanks and line ends, up to
+    // the next record: a number there is one value too many, or the rest of
+    // a value cut by a blank
     if (p >= end_) {
         return;
     }
@@ -319,7 +345,7 @@ void PsrTech::checkTrail(cchar* p) const
     while (q < end_ && isBlank(*q)) {
         ++q;
     }
-    if (q < end_ && *q != ':' && isValueWord(q)) {
+    if (q < end_ && !TrailWordEnd::isEnd(*q) && isValueWord<TrailWordEnd>(q)) {
         PsrError::print(PsrError::TECH_UNREAD);
     }
 }

@@ -20,7 +20,9 @@
 // Key text is free, but its first word must not be a number word: that is a
 // value no field reads (one too many, one after a blank, the rest of a value
 // cut by a blank), an input error; the same holds for the first word after
-// a record's last value. So is a key whose last word, compared without
+// a record's last value, and for a key of one word that begins like a
+// number (the rest of a value run into the key). So is a key whose last
+// word, compared without
 // regard to case, is the name of another field of the record (a field out
 // of order or a lost colon: "diel" where the thickness is read). A
 // resistance field whose key's last word is "temperature_r", in any case,

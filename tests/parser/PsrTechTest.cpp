@@ -190,6 +190,11 @@ TEST(PsrTech, NumberWhereAKeyBeginsIsAValueLeftUnread)
         "metal name:M1 sheet_r:8 E2 thickness:400 d:1 w:100 s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:39\te+1 w:100 s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100 e2\n",
+        // the rest of a value cut by a blank, run into the key after it
+        "metal name:M1 sheet_r:0.08 thickness:40 0diel:1 w:100 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100\n"
+        "via name:V1 b:M1 t:M1 cut:10X1 0res_cut:2 thickness:500 d:1",
+        "metal name:M1 sheet_r:0.0 .8thickness:400 d:1 w:100 s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100\n"
         "via name:V1 b:M1 t:M1 cut:10X10 2 res:2 thickness:500 d:1",
     };
@@ -223,6 +228,8 @@ TEST(PsrTech, NumberAfterARecordsLastValueIsAValueLeftUnread)
         std::string("metal name:M1 r:1 thickness:2 d:1 w:10 s:1\0", 44) + "0\n",
         "metal name:M1 r:1 thickness:2 d:1 w:10 s:1\xC2\xA0" "0\n",
         "metal name:M1 r:1 thickness:2 d:1 w:10 s:10 .5:",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:1\n0metal name:M2 r:1 thickness:2 d:1 w:10 s:10",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:1 0via name:V1 b:M1 t:M1 cut:1X1 r:1 thickness:2 d:1",
         metals + via + "d: 3.9\n",
         metals + via + "d:3 .9\n",
         metals + via + "d:3.9 1e2 " + metals,
