@@ -14,7 +14,7 @@
 //            (name, bottom, top, cut, resistance, thickness, diel)
 //   field  = key ":" value
 //   res    = field | table
-//   table  = key ":" number { { blank } number }   key's last word
+//   table  = key ":" { { blank } number }        key's last word
 //                                                  temperature_r
 //   key    = { blank | word }      a word: bytes that are no blank nor colon
 //   value  = { byte that is no blank }
@@ -133,32 +133,38 @@ const PsrError::Code KEY_ERROR[] = {
 constexpr uint32_t METAL_FIELDS = 0x1F1; // name, resistance, thickness, diel, widths
 constexpr uint32_t VIA_FIELDS = 0x07F;   // name, bottom, top, cut, resistance, thickness, diel
 
+// A letter of a key in lower case; other bytes unchanged.
+inline char lowerCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Whether the n bytes at word spell key (lower case) in any case.
 bool isKey(cchar* word, size_t n, cchar* key)
 {
-    size_t i = 0;
-    for (; i < n && key[i] != 0; ++i) {
-        char c = word[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != key[i]) {
+    for (size_t i = 0; i < n; ++i) {
+        if (key[i] == 0 || lowerCase(word[i]) != key[i]) {
             return false;
         }
     }
-    return i == n && key[i] == 0;
+    return key[n] == 0;
 }
 
 // The field of the record whose key names the n bytes at word, in any
-// case, or numField when none does.
+// case, or numField when none does. Keys whose first letter differs are
+// passed over without a call.
 uint32 fieldOfKey(cchar* word, size_t n, uint32 record, uint32 numField)
 {
+    if (n == 0) {
+        return numField;
+    }
+    const char first = lowerCase(word[0]);
     for (vuint32 f = 0; f < numField; ++f) {
         if ((record >> f & 1) == 0) {
             continue;
         }
         for (cchar* const* key = FIELD_KEYS[f]; *key != nullptr; ++key) {
-            if (isKey(word, n, *key)) {
+            if ((*key)[0] == first && isKey(word, n, *key)) {
                 return f;
             }
         }
