@@ -22,9 +22,9 @@
 // cut by a blank), an input error; the same holds for the first word after
 // a record's last value, and for a key of one word that begins like a
 // number (the rest of a value run into the key). So is a key whose last
-// word, compared without
-// regard to case, is the name of another field of the record (a field out
-// of order or a lost colon: "diel" where the thickness is read). A
+// word, compared without regard to case, is the name of another field of
+// the record (a field out of order or a lost colon: "diel" where the
+// thickness is read). A
 // resistance field whose key's last word is "temperature_r", in any case,
 // holds temperature and resistance pairs separated by any run of blanks
 // (line ends included), ended where a word does not begin like a number:
@@ -104,12 +104,14 @@ private:
     };
     // The key text from p + 1 to the next colon, read as words; a record cut
     // short by the end of the file is an input error, and so are key text
-    // whose first word is a number word and a key that names another field
-    // of the record (field NUM_FIELD: none is checked).
+    // whose first word is a number word, a key of one word that begins like
+    // a number, and a key that names another field of the record (field
+    // NUM_FIELD: none is checked).
     Key scanKey(char* p, Field field) const;
-    // Whether the first word after the value that ends on p (its end blank
-    // or the zero after the data) is a number word: an input error, a value
-    // that no field reads. Nothing after the value is fine.
+    // Refuses a number word (or a cut-off exponent) as the first word after
+    // the value that ends on p (its end blank or the zero after the data),
+    // the word ending where the next record begins: a value that no field
+    // reads. Nothing after the value, or other text, is fine.
     void checkTrail(cchar* p) const;
     // A metal record's index in the metal list, or a via record's in the via
     // list with VIA_RECORD set, and the name of that record.
