@@ -337,7 +337,7 @@ void PsrData::setViaGridZoneSize(uint32 zoneNxy)
         // port or a wire drawn at the finer metal's widths
         uint32 coarse = b < t ? t : b;
         if (origVias_[v].getNumPoint() > 0 && g > 0 && coarse / g > MAX_VIA_RATE) {
-            PsrError::printValue(PsrError::VIA_RATE, via.name_, coarse / g);
+            PsrError::printNamed(PsrError::VIA_RATE, via.name_, coarse / g);
         }
         via.gridDx_ = g;
         via.gridDy_ = g;

@@ -95,6 +95,7 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Point in net polygon file stands outside a record, please write all points of a polygon or PORT record on the line of its layer name.",
     "-E-: Via layer <name> joins metal layers whose grid pitches differ <n> times, more than 128, please bring the minimum widths of its metal layers closer.",
     "-E-: Too many via zones under one zone of a metal layer, please reset the coefficients.",
+    "-E-: Layer name <name> is defined twice in tech file, please give every metal and via record a name of its own.",
 };
 
 void PsrError::print(uint32 i)
@@ -104,7 +105,7 @@ void PsrError::print(uint32 i)
     std::exit(1);
 }
 
-void PsrError::printValue(uint32 i, cchar* name, uint32 value)
+void PsrError::printNamed(uint32 i, cchar* name, uint32 value)
 {
     assert(i < NUM_MSG);
     std::string text = errorMsg_[i];

@@ -71,17 +71,19 @@ public:
         PORT_NUMBER,         // a number in a PORT record outside its segments
         DBU_PLACE,           // a dbu: record after the first record of the tech file
         POINT_OUTSIDE,       // a point of the net polygon file outside every record
-        VIA_RATE,            // a via whose metals' pitches differ too many times (printValue)
+        VIA_RATE,            // a via whose metals' pitches differ too many times (printNamed)
         VIA_ZONES,           // more via zones under one metal zone than the solver numbers
+        LAYER_TWICE,         // a metal or via name given to a second record (printNamed)
         NUM_MSG
     };
 
     // Writes message i and a line end on standard output, flushes it and exits
     // with status 1. i must be below NUM_MSG (asserted). Never returns.
     [[noreturn]] static void print(uint32 i);
-    // As print, for a message that names a layer and a number: its "<name>"
-    // is written as name and its "<n>" as value, in decimal.
-    [[noreturn]] static void printValue(uint32 i, cchar* name, uint32 value);
+    // As print, for a message that names a layer and perhaps a number: its
+    // "<name>" is written as name and its "<n>" as value, in decimal; a
+    // message without them is written as it stands.
+    [[noreturn]] static void printNamed(uint32 i, cchar* name, uint32 value = 0);
     // Writes the NO_MEMORY message and a line end on standard output by
     // write(2), allocating nothing and flushing no stream, and ends the
     // process at once (_exit) with status 1. Meant for a new-handler, when

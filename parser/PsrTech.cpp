@@ -1,7 +1,40 @@
 // Tech file parser: records found by their letter, fields by the next colon,
 // values zero-terminated in place at the next blank.
+//
+// The file is read as words between blanks (a blank is any byte of at most
+// 0x20 or at least 0x80) under this grammar:
+//
+//   file   = { blank } [ unit ] { text | record }
+//   unit   = ( "d" key | dbu { " " | tab } ) ":" value trail
+//                                  first word only; dbu in any case
+//   record = ( "m" metal | "v" via ) trail     at any lower-case m or v
+//   metal  = field res field field field field
+//            (name, resistance, thickness, diel, min_width, min_space)
+//   via    = field field field field res field field
+//            (name, bottom, top, cut, resistance, thickness, diel)
+//   field  = key ":" value
+//   res    = field | table
+//   table  = key ":" { { blank } number }        key's last word
+//                                                  temperature_r
+//   key    = { blank | word }      a word: bytes that are no blank nor colon
+//   value  = { byte that is no blank }
+//   trail  = text up to the next lower-case m or v
+//
+// A key's first word must not be a number word: that is a value no field
+// reads (one too many, one after a blank, a value cut by a blank); an
+// exponent cut off its number counts as one. Nor may the first word of a
+// trail, the text after a record's last value up to the next m or v, nor
+// may a key be one word that begins like a number (40 0diel:). A key's
+// last word, compared without regard to case, must not name another field of
+// its record (a field out of order, a lost colon), and a resistance key
+// whose last word is "temperature_r" starts a table. A table holds an even
+// count of numbers and ends at the first word that does not begin like a
+// number (a digit, a sign or a point); at a resistance's place such a word
+// is an odd count. Every other word of a key or a trail is free text.
+// A metal or via name given to a second record is refused.
 #include "parser/PsrTech.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -100,16 +133,38 @@ const PsrError::Code KEY_ERROR[] = {
 constexpr uint32_t METAL_FIELDS = 0x1F1; // name, resistance, thickness, diel, widths
 constexpr uint32_t VIA_FIELDS = 0x07F;   // name, bottom, top, cut, resistance, thickness, diel
 
-// The field of the record whose key names the n bytes at word, or
-// numField when none does.
+// A letter of a key in lower case; other bytes unchanged.
+inline char lowerCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the n bytes at word spell key (lower case) in any case.
+bool isKey(cchar* word, size_t n, cchar* key)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (key[i] == 0 || lowerCase(word[i]) != key[i]) {
+            return false;
+        }
+    }
+    return key[n] == 0;
+}
+
+// The field of the record whose key names the n bytes at word, in any
+// case, or numField when none does. Keys whose first letter differs are
+// passed over without a call.
 uint32 fieldOfKey(cchar* word, size_t n, uint32 record, uint32 numField)
 {
+    if (n == 0) {
+        return numField;
+    }
+    const char first = lowerCase(word[0]);
     for (vuint32 f = 0; f < numField; ++f) {
         if ((record >> f & 1) == 0) {
             continue;
         }
         for (cchar* const* key = FIELD_KEYS[f]; *key != nullptr; ++key) {
-            if (std::strlen(*key) == n && std::memcmp(*key, word, n) == 0) {
+            if ((*key)[0] == first && isKey(word, n, *key)) {
                 return f;
             }
         }
@@ -124,16 +179,52 @@ inline bool beginsNumber(char c)
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
+// The first word of a trail, the text after a record's last value, ends
+// also where the next record begins.
+struct TrailWordEnd {
+    static bool isEnd(char c) { return isBlank(c) || c == ':' || c == 'm' || c == 'v'; }
+};
+
+// Whether the word at w, up to a byte for which End holds, is a value that
+// no field reads where a key begins: a number word, or the exponent of one
+// cut off by a blank (e5, E-3, e+2). Other words, those that begin with a
+// digit among them (100nm), are free text.
+template <class End>
+bool isValueWord(cchar* w)
+{
+    if (PsrNumber::skipReal<End>(w) != nullptr) {
+        return true;
+    }
+    if (*w != 'e' && *w != 'E') {
+        return false;
+    }
+    cchar* p = w + 1;
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    if (*p < '0' || *p > '9') {
+        return false;
+    }
+    while (*p >= '0' && *p <= '9') {
+        ++p;
+    }
+    return End::isEnd(*p);
+}
+
+// Whether the word at w begins like a number word: a digit, or a sign or a
+// point before a digit.
+inline bool beginsNumberWord(cchar* w)
+{
+    const char c = *w == '+' || *w == '-' || *w == '.' ? w[1] : *w;
+    return c >= '0' && c <= '9';
+}
+
 }  // namespace
 
 bool PsrTech::isDbuRecord(cchar* p) const
 {
-    // "dbu" as a word of its own (the blank before it may have become the
-    // zero that ends a value read), then blanks or nothing up to a colon
-    if (!isBlank(p[-1])) {
-        return false;
-    }
-    if (end_ - p < 4 || p[1] != 'b' || p[2] != 'u') {
+    // "dbu" in any case, then blanks or nothing up to a colon
+    if (end_ - p < 4 || !isKey(p, 3, "dbu")) {
         return false;
     }
     cchar* q = p + 3;
@@ -161,6 +252,7 @@ void PsrTech::parse(cchar* fileName)
     }
     char* p = reader.accessBegin();
     end_ = reader.accessEnd();
+    records_.clear();
 
     // leading database-unit record, after any blank lines and a byte-order
     // mark that an editor put first (non-ASCII bytes are blanks here); the
@@ -169,8 +261,9 @@ void PsrTech::parse(cchar* fileName)
     while (p < end_ && isBlank(*p)) {
         ++p;
     }
-    if (p < end_ && *p == 'd') {
+    if (p < end_ && (*p == 'd' || isDbuRecord(p))) {
         coef_.dbu_ = readDbu(getKeyWord(p, NUM_FIELD));
+        checkTrail(p);
     }
     // from the record or the coefficients: 1 to MAX_INT32
     if (coef_.dbu_ == 0 || coef_.dbu_ > static_cast<uint32_t>(MAX_INT32)) {
@@ -186,7 +279,8 @@ void PsrTech::parse(cchar* fileName)
             parseMetal(p);
         } else if (*p == 'v') {
             parseVia(p);
-        } else if (*p == 'd' && p > reader.accessBegin() && isDbuRecord(p)) {
+        } else if ((*p == 'd' || *p == 'D') && p > reader.accessBegin() && isBlank(p[-1])
+                   && isDbuRecord(p)) {
             PsrError::print(PsrError::DBU_PLACE);
         }
     }
@@ -195,49 +289,76 @@ void PsrTech::parse(cchar* fileName)
     end_ = nullptr;
 }
 
-char* PsrTech::findColon(char* p, Field field) const
+PsrTech::Key PsrTech::scanKey(char* p, Field field) const
 {
+    // the words of the key text, from p + 1 up to the first colon
+    Key key = {nullptr, p + 1, 0};
     char* q = p + 1;
-    while (q < end_ && *q != ':') {
-        ++q;
+    vuint32 words = 0;
+    for (;;) {
+        while (q < end_ && isBlank(*q)) {
+            ++q;
+        }
+        if (q >= end_) {
+            PsrError::print(PsrError::TECH_CUT_SHORT);
+        }
+        if (*q == ':') {
+            break;
+        }
+        char* word = q;
+        while (!isBlank(*q) && *q != ':') { // stops at the latest on the zero after the data
+            ++q;
+        }
+        // key text is free, but a number as its first word is a value that
+        // no field reads: one too many, one after a blank, or the rest of a
+        // value cut by a blank
+        if (words == 0 && isValueWord<KeyWordEnd>(word)) {
+            PsrError::print(PsrError::TECH_UNREAD);
+        }
+        ++words;
+        key.last = word;
+        key.lastLength = static_cast<size_t>(q - word);
     }
-    if (q >= end_) {
-        PsrError::print(PsrError::TECH_CUT_SHORT);
-    }
+    key.colon = q;
 
-    // key text is free, but a number as its first word is a value that no
-    // field reads: one too many, or one after a key that was not recognised
-    char* w = p + 1;
-    while (w < q && isBlank(*w)) {
-        ++w;
-    }
-    if (w < q && PsrNumber::skipReal<KeyWordEnd>(w) != nullptr) {
+    // a key of one word that begins like a number is the rest of a value
+    // cut by a blank, run into the key after it (thickness:40 0diel:3.9)
+    if (words == 1 && beginsNumberWord(key.last)) {
         PsrError::print(PsrError::TECH_UNREAD);
     }
 
-    // the key's last word, blanks before the colon left out, must not name
-    // another field of the record: a field out of order, or a colon lost
-    // after a key, would read one field's value as another's
+    // the key's last word, in any case, must not name another field of the
+    // record: a field out of order, or a colon lost after a key, would read
+    // one field's value as another's
     if (field != NUM_FIELD) {
-        char* e = q;
-        while (e > w && isBlank(e[-1])) {
-            --e;
-        }
-        char* b = e;
-        while (b > w && !isBlank(b[-1])) {
-            --b;
-        }
-        const uint32 named = fieldOfKey(b, static_cast<size_t>(e - b), recordFields_, NUM_FIELD);
+        const uint32 named = fieldOfKey(key.last, key.lastLength, recordFields_, NUM_FIELD);
         if (named != NUM_FIELD && named != field) {
             PsrError::print(KEY_ERROR[field]);
         }
     }
-    return q;
+    return key;
+}
+
+void PsrTech::checkTrail(cchar* p) const
+{
+    // the first word after the value, across blanks and line ends, up to
+    // the next record: a number there is one value too many, or the rest of
+    // a value cut by a blank
+    if (p >= end_) {
+        return;
+    }
+    cchar* q = p + 1;
+    while (q < end_ && isBlank(*q)) {
+        ++q;
+    }
+    if (q < end_ && !TrailWordEnd::isEnd(*q) && isValueWord<TrailWordEnd>(q)) {
+        PsrError::print(PsrError::TECH_UNREAD);
+    }
 }
 
 char* PsrTech::getKeyWord(char*& p, Field field)
 {
-    char* value = findColon(p, field) + 1;
+    char* value = scanKey(p, field).colon + 1;
     char* q = value;
     while (!isBlank(*q)) { // stops at the latest on the zero after the data
         ++q;
@@ -249,7 +370,7 @@ char* PsrTech::getKeyWord(char*& p, Field field)
 
 void PsrTech::copyKeyWord(char*& p, char* dest, Field field)
 {
-    char* value = findColon(p, field) + 1;
+    char* value = scanKey(p, field).colon + 1;
     char* q = value;
     while (!isBlank(*q)) {
         ++q;
@@ -265,23 +386,12 @@ void PsrTech::copyKeyWord(char*& p, char* dest, Field field)
 
 cbool PsrTech::getSheetR(char*& p, double& sheetR)
 {
-    // the key text runs from p + 1 to the colon; blanks around it do not
-    // count
-    char* key = p + 1;
-    char* colon = findColon(p, RES);
-    *colon = 0;
-    while (key < colon && isBlank(*key)) {
-        ++key;
-    }
-    char* keyEnd = colon;
-    while (keyEnd > key && isBlank(keyEnd[-1])) {
-        --keyEnd;
-    }
-    static const char TABLE_KEY[] = "temperature_r";
-    const size_t keyLength = static_cast<size_t>(keyEnd - key);
+    // a table when the key's last word is temperature_r, in any case
+    const Key key = scanKey(p, RES);
+    char* colon = key.colon;
 
     // a single value
-    if (keyLength != sizeof TABLE_KEY - 1 || std::memcmp(key, TABLE_KEY, keyLength) != 0) {
+    if (!isKey(key.last, key.lastLength, "temperature_r")) {
         char* q = colon + 1;
         while (!isBlank(*q)) {
             ++q;
@@ -311,16 +421,16 @@ cbool PsrTech::getSheetR(char*& p, double& sheetR)
         *q = 0;
         temps.append() = readReal(temp);
 
-        // a key where the resistance should be: the table has an odd count
-        // of values
+        // a word that does not begin like a number, or a key, where the
+        // resistance should be: the table has an odd count of values
         char* res = skipBlanks(q + 1);
         q = res;
-        bool isKey = false;
+        bool hasColon = false;
         while (!isBlank(*q)) {
-            isKey = isKey || *q == ':';
+            hasColon = hasColon || *q == ':';
             ++q;
         }
-        if (isKey) {
+        if (hasColon || !beginsNumber(*res)) {
             PsrError::print(PsrError::TEMP_TABLE);
         }
         *q = 0;
@@ -380,6 +490,7 @@ void PsrTech::parseThickness(char*& p, PsrLayer& layer)
 
 void PsrTech::parseMetal(char*& p)
 {
+    records_.append() = data_.getMetals().size();
     PsrLayer& metal = data_.accessMetals().append();
     recordFields_ = METAL_FIELDS;
     copyKeyWord(p, metal.name_, NAME);
@@ -399,10 +510,12 @@ void PsrTech::parseMetal(char*& p)
     const uint32 w = static_cast<uint32_t>(readInt(getKeyWord(p, MIN_WIDTH)));
     const uint32 s = static_cast<uint32_t>(readInt(getKeyWord(p, MIN_SPACE)));
     metal.gridDx_ = (w < s ? w : s) / (2 * coef_.gridDxy_);
+    checkTrail(p);
 }
 
 void PsrTech::parseVia(char*& p)
 {
+    records_.append() = data_.getVias().size() | VIA_RECORD;
     PsrViaLayer& via = data_.accessVias().append();
     recordFields_ = VIA_FIELDS;
     copyKeyWord(p, via.name_, NAME);
@@ -434,10 +547,48 @@ void PsrTech::parseVia(char*& p)
         via.eps_ /= (coef_.t_ - PsrCoef::T0) * PsrCoef::COEF_T + 1.0;
     }
     via.dielEps_ = readReal(getKeyWord(p, DIEL));
+    checkTrail(p);
+}
+
+cchar* PsrTech::recordName(uint32 record) const
+{
+    return (record & VIA_RECORD) != 0 ? data_.getVias()[record & ~VIA_RECORD].name_
+                                       : data_.getMetals()[record].name_;
+}
+
+void PsrTech::checkNames() const
+{
+    // the records sorted by name, equal names by file order, so that a name
+    // given twice shows as two neighbours; of all second records the first
+    // in the file is named
+    const uint32 n = records_.size();
+    if (n < 2) {
+        return;
+    }
+    uint32_t* order = new uint32_t[n]; // record positions in file order, then sorted
+    for (vuint32 i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    std::sort(order, order + n, [this](uint32_t a, uint32_t b) {
+        const int c = std::strcmp(recordName(records_[a]), recordName(records_[b]));
+        return c < 0 || (c == 0 && a < b);
+    });
+    vuint32 second = n;
+    for (vuint32 k = 1; k < n; ++k) {
+        if (order[k] < second
+            && std::strcmp(recordName(records_[order[k - 1]]), recordName(records_[order[k]])) == 0) {
+            second = order[k];
+        }
+    }
+    delete[] order;
+    if (second != n) {
+        PsrError::printNamed(PsrError::LAYER_TWICE, recordName(records_[second]));
+    }
 }
 
 void PsrTech::postParse()
 {
+    checkNames();
     data_.setViaConnection();
     data_.initByTech();
 }

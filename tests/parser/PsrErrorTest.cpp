@@ -64,12 +64,12 @@ TEST(PsrError, NoMemoryMessageIsWrittenWithoutAStream)
 
 TEST(PsrError, MessageWithANameAndANumberWritesBoth)
 {
-    EXPECT_INPUT_ERROR(PsrError::printValue(PsrError::VIA_RATE, "V12", 1024),
+    EXPECT_INPUT_ERROR(PsrError::printNamed(PsrError::VIA_RATE, "V12", 1024),
                        "-E-: Via layer V12 joins metal layers whose grid pitches differ 1024 "
                        "times, more than 128, please bring the minimum widths of its metal "
                        "layers closer.");
     // a message without the two marks prints as it stands
-    EXPECT_INPUT_ERROR(PsrError::printValue(PsrError::VIA_ZONES, "V12", 7),
+    EXPECT_INPUT_ERROR(PsrError::printNamed(PsrError::VIA_ZONES, "V12", 7),
                        "-E-: Too many via zones under one zone of a metal layer, please reset "
                        "the coefficients.");
 }

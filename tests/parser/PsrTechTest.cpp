@@ -160,6 +160,8 @@ TEST(PsrTech, KeyTextOfWordsIsFree)
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 - 100nm also s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 100nm s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 :100",
+        "metal name:M1 sheet_r:0.08 thickness:400 e d:1 w:100 eX2 E-s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 e2e d:1 w:100 s:100",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -183,6 +185,16 @@ TEST(PsrTech, NumberWhereAKeyBeginsIsAValueLeftUnread)
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100\n1e2 s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 -.5 s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 +7:100",
+        // an exponent cut off its number by a blank
+        "metal name:M1 sheet_r:8 e-2 thickness:400 d:1 w:100 s:100",
+        "metal name:M1 sheet_r:8 E2 thickness:400 d:1 w:100 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:39\te+1 w:100 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100 e2\n",
+        // the rest of a value cut by a blank, run into the key after it
+        "metal name:M1 sheet_r:0.08 thickness:40 0diel:1 w:100 s:100",
+        "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100\n"
+        "via name:V1 b:M1 t:M1 cut:10X1 0res_cut:2 thickness:500 d:1",
+        "metal name:M1 sheet_r:0.0 .8thickness:400 d:1 w:100 s:100",
         "metal name:M1 sheet_r:0.08 thickness:400 d:1 w:100 s:100\n"
         "via name:V1 b:M1 t:M1 cut:10X10 2 res:2 thickness:500 d:1",
     };
@@ -196,6 +208,130 @@ TEST(PsrTech, NumberWhereAKeyBeginsIsAValueLeftUnread)
             "-E-: Value in tech file is left unread: a key begins with a number, please check for "
             "a misspelt key or one value too many.");
     }
+}
+
+TEST(PsrTech, NumberAfterARecordsLastValueIsAValueLeftUnread)
+{
+    // one value too many, a value after a blank, a value cut by a blank, a
+    // line end, a control byte, a zero byte or a no-break space: the first
+    // word after the last value of a record or of the unit record
+    const std::string metals =
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
+        "metal name:M2 r:1 thickness:2 d:1 w:10 s:10\n";
+    const std::string via = "via name:V1 b:M1 t:M2 cut:1X1 res:1 thickness:2 ";
+    const std::string cases[] = {
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10 0",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:100 100\n",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n0\n",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\r\n\r\n-5 remark\r\n",
+        std::string("metal name:M1 r:1 thickness:2 d:1 w:10 s:1\x01") + "0",
+        std::string("metal name:M1 r:1 thickness:2 d:1 w:10 s:1\0", 44) + "0\n",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:1\xC2\xA0" "0\n",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10 .5:",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:1\n0metal name:M2 r:1 thickness:2 d:1 w:10 s:10",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:1 0via name:V1 b:M1 t:M1 cut:1X1 r:1 thickness:2 d:1",
+        metals + via + "d: 3.9\n",
+        metals + via + "d:3 .9\n",
+        metals + via + "d:3.9 1e2 " + metals,
+        "dbu:1 000\n" + metals,
+        "dbu:2000 2000\n" + metals,
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseTech(data, text);
+            },
+            "-E-: Value in tech file is left unread: a key begins with a number, please check for "
+            "a misspelt key or one value too many.");
+    }
+
+    // words that are no number stay free text between records, and so does
+    // nothing at all
+    const std::string free[] = {
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10 \r\n\r\n",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10 (in units)\n",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10 10NM\n",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10 :10\n",
+        "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\nTABLE 2 OF 3\n",
+        "dbu:1000 (units per UM)\nmetal name:M1 r:1 thickness:2 d:1 w:10 s:10\n",
+    };
+    for (const std::string& text : free) {
+        SCOPED_TRACE(text);
+        PsrData data;
+        parseTech(data, text);
+        ASSERT_EQ(1u, data.getMetals().size());
+        EXPECT_EQ(5u, data.getMetals()[0].gridDx_);
+        EXPECT_EQ(1000.0 / 2.0, data.getMetals()[0].eps_);
+    }
+}
+
+TEST(PsrTech, KeysAreComparedWithoutRegardToCase)
+{
+    // fields out of order are refused whatever the case of their keys, also
+    // after a temperature table
+    const std::string msg = "-E-: Key in tech file names another field where the ";
+    const std::string order = " is read, please write the fields of a record in their order.";
+    const struct { std::string text; std::string msg; } refused[] = {
+        {"metal name:M1 sheet_r:0.1 Diel:3.9 Thickness:400 min_width:100 min_space:100",
+         msg + "thickness" + order},
+        {"metal name:M1 sheet_r:0.1 DIEL:3.9 thickness:400 min_width:100 min_space:100",
+         msg + "thickness" + order},
+        {"metal name:M1 temperature_r:-40 0.08 25 0.1 125 0.143 Diel:3.9 Thickness:400 w:1 s:1",
+         msg + "thickness" + order},
+        {"metal name:M1 Thickness:400 SHEET_R:0.1 diel:3.9 w:100 s:100",
+         msg + "resistance" + order},
+        {"metal name:M1 r:0.1 thickness:400 diel:3.9 Min_Space:100 MIN_WIDTH:100",
+         msg + "minimum width" + order},
+        {"metal NAMEM1 SHEET_R:0.1 thickness:400 diel:3.9 w:100 s:100", msg + "layer name" + order},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseTech(data, c.text, coefAt(60.0));
+            },
+            c.msg.c_str());
+    }
+
+    // the table key in any case, after blanks or a remark: a table; the keys
+    // of the README in capitals read as in lower case
+    PsrData lower;
+    parseTech(lower, metalWith("temperature_r:-40 0.08 25 0.1 125 0.143"), coefAt(60.0));
+    for (const char* text :
+         {"metal name:M1 Temperature_R:-40 0.08 25 0.1 125 0.143 thickness:400 d:1 w:100 s:100",
+          "metal name:M1 TEMPERATURE_R :-40 0.08 25 0.1 125 0.143 THICKNESS:400 d:1 w:100 s:100",
+          "metal NAME:M1 (per square) temperature_r:-40 0.08 25 0.1 125 0.143 Thickness:400 "
+          "DIEL:1 MIN_WIDTH:100 MIN_SPACE:100"}) {
+        SCOPED_TRACE(text);
+        PsrData data;
+        parseTech(data, text, coefAt(60.0));
+        EXPECT_EQ(lower.getMetals()[0].eps_, data.getMetals()[0].eps_);
+        EXPECT_EQ(50u, data.getMetals()[0].gridDx_);
+    }
+
+    // the unit record's key in any case, first or refused further down
+    for (const char* unit : {"DBU:2000\n", "Dbu :2000\n"}) {
+        SCOPED_TRACE(unit);
+        PsrData data;
+        parseTech(data, std::string(unit) + METAL);
+        EXPECT_EQ(2000u, data.getDbu());
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData later;
+                parseTech(later, std::string(METAL) + unit);
+            },
+            "-E-: Database unit record in tech file comes after another record, please write "
+            "dbu:<n> first.");
+    }
+    // a heading that begins with D is no unit record
+    PsrData heading;
+    parseTech(heading, std::string("DESIGN RULES 2\n") + METAL);
+    EXPECT_EQ(1000u, heading.getDbu());
+    EXPECT_EQ(1u, heading.getMetals().size());
 }
 
 TEST(PsrTech, ViaRecordFillsEveryFieldAndIsConnected)
@@ -358,19 +494,45 @@ TEST(PsrTech, RecordsKeepFileOrderAndTheLastFieldMayEndTheFile)
     EXPECT_EQ(1u, data.getVias()[0].topId_);
 }
 
-TEST(PsrTech, LaterMetalOfTheSameNameTakesTheVia)
+TEST(PsrTech, NameGivenToASecondRecordIsRefusedNamingIt)
 {
+    // a second metal would take the via and leave the polygons on the
+    // first, a second via would be passed over; a metal and a via share the
+    // names of the net polygon file. Of several names given twice the first
+    // second record in the file is named.
+    const std::string m1 = "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n";
+    const std::string m2 = "metal name:M2 r:1 thickness:2 d:1 w:10 s:10\n";
+    const std::string v1 = "via name:V1 b:M1 t:M2 cut:1X1 res:1 thickness:2 d:1\n";
+    const auto msg = [](const char* name) {
+        return "-E-: Layer name " + std::string(name) +
+               " is defined twice in tech file, please give every metal and via record a name of "
+               "its own.";
+    };
+    const struct { std::string text; const char* name; } cases[] = {
+        {m1 + m1 + m2, "M1"},
+        {m1 + m2 + v1 + m1, "M1"},
+        {m1 + m2 + v1 + "via name:V1 b:M2 t:M1 cut:1X1 res:2 thickness:2 d:1\n", "V1"},
+        {m1 + m2 + "via name:M2 b:M1 t:M2 cut:1X1 res:1 thickness:2 d:1\n", "M2"},
+        {m2 + m1 + m1 + m2, "M1"},
+        {m2 + m1 + v1 + m2 + m1, "M2"},
+        {m1 + m2 + v1 + v1 + v1, "V1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseTech(data, c.text);
+            },
+            msg(c.name).c_str());
+    }
+
+    // names are compared byte for byte: other cases are other layers
     PsrData data;
-    parseTech(data,
-              "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
-              "metal name:M1 r:1 thickness:2 d:1 w:10 s:10\n"
-              "metal name:M2 r:1 thickness:2 d:1 w:10 s:10\n"
-              "via name:V1 b:M1 t:M2 cut:1X1 res:1 thickness:2 d:1\n"
-              "via name:V2 b:M2 t:M1 cut:1X1 res:1 thickness:2 d:1\n");
-    EXPECT_EQ(1u, data.getVias()[0].bottomId_);
-    EXPECT_EQ(2u, data.getVias()[0].topId_);
-    EXPECT_EQ(2u, data.getVias()[1].bottomId_);
-    EXPECT_EQ(1u, data.getVias()[1].topId_);
+    parseTech(data, m1 + "metal name:m1 r:1 thickness:2 d:1 w:10 s:10\n" + m2 + v1 +
+                        "via name:v1 b:m1 t:M2 cut:1X1 res:1 thickness:2 d:1\n");
+    EXPECT_EQ(3u, data.getMetals().size());
+    EXPECT_EQ(1u, data.getVias()[1].bottomId_);
 }
 
 TEST(PsrTech, NameOfTwentyNineBytesIsKept)
@@ -448,6 +610,16 @@ TEST(PsrTech, BadRecordsEndTheRunWithAMessage)
          "-E-: Temperature table needs two or more pairs in ascending temperature."},
         {metalWith("temperature_r:25 0.08 125 0.1 150"),
          "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        // a word that does not begin like a number where a resistance is
+        // read: a key, a remark, a key cut by a blank, a letter O
+        {metalWith("temperature_r:25 0.08 125", "thickness :400"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {metalWith("temperature_r:25 0.08 125 (ohm)"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {metalWith("temperature_r:25 0.08 125 O.1"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
+        {metalWith("temperature_r:25 0.08 125", "Thickness:400"),
+         "-E-: Temperature table needs two or more pairs in ascending temperature."},
         {"metal name:M1 temperature_r:25 0.08 125 d:1 w:100 s:100",
          "-E-: Temperature table needs two or more pairs in ascending temperature."},
         {"metal name:M1 temperature_r:thickness:400 d:1 w:10 s:10",
@@ -507,7 +679,6 @@ TEST(PsrTech, ValueThatIsNoNumberOfItsFieldIsRefused)
         metal("sheet_r:0.08ohm", "400", "3.9", "100", "100"),
         metal("sheet_r:-", "400", "3.9", "100", "100"),
         metal("sheet_r:1e", "400", "3.9", "100", "100"),
-        metal("temperature_r:25 0.08 125 O.1", "400", "3.9", "100", "100"),
         metal("temperature_r:25C 0.08 125 0.1", "400", "3.9", "100", "100"),
         metal("sheet_r:0.08", "4e2", "3.9", "100", "100"),
         metal("sheet_r:0.08", "4OO", "3.9", "100", "100"),
