@@ -92,6 +92,11 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: PORT record holds a number outside its segments, please write each segment as a metal name and two points.",
     "-E-: Database unit record in tech file comes after another record, please write dbu:<n> first.",
     "-E-: Point in net polygon file stands outside a record, please write all points of a polygon or PORT record on the line of its layer name.",
+    "-E-: Point in net polygon file is not written as (x,y), please check it for a blank, a comma or another byte inside or after a number.",
+    "-E-: Polygon or PORT record in net polygon file holds a stray byte outside its points, please check its line for a mark, a control byte or a non-ASCII byte.",
+    "-E-: Layer name or PORT in net polygon file follows other text on its line, the file has no comments, please remove that text.",
+    "-E-: Layer name or PORT in net polygon file is joined to a byte before it, please remove that byte.",
+    "-E-: Option of a metal polygon in net polygon file joins a value to a word that is not sheet_r, please write sheet_r <R>.",
 };
 
 void PsrError::print(uint32 i)

@@ -71,6 +71,11 @@ public:
         PORT_NUMBER,         // a number in a PORT record outside its segments
         DBU_PLACE,           // a dbu: record after the first record of the tech file
         POINT_OUTSIDE,       // a point of the net polygon file outside every record
+        POINT_FORM,          // a number of a point followed by a byte that may not follow it
+        RECORD_BYTE,         // a stray mark, control or non-ASCII byte outside the points of a net record
+        RECORD_AFTER_TEXT,   // a layer name or PORT after other text on its line
+        NAME_JOINED,         // a layer name or PORT joined to a byte that starts no record
+        OPTION_JOINED,       // a value joined by : or = to an option word that is not sheet_r
         NUM_MSG
     };
 
