@@ -262,13 +262,10 @@ bool PsrPoly::tabEndsRecord(cchar* p, bool port) const
     return numbers != 4;
 }
 
-int PsrPoly::readNumber(char*& p)
+inline int PsrPoly::readNumber(char*& p)
 {
-    if (p >= end_) {
-        PsrError::print(PsrError::POLY_CUT_SHORT);
-    }
-    if (*p != '+' && isSep(*p)) {
-        PsrError::print(PsrError::POLY_EMPTY);
+    if (isSep(*p) && *p != '+') {
+        PsrError::print(p >= end_ ? PsrError::POLY_CUT_SHORT : PsrError::POLY_EMPTY);
     }
     // one pass over the word: its digits are read as they are checked
     long long v = 0;
@@ -294,7 +291,7 @@ void PsrPoly::refuseAfterNumber(cchar* p) const
     PsrError::print(PsrError::POINT_FORM);
 }
 
-void PsrPoly::readPoint(char*& p, int& x, int& y)
+inline void PsrPoly::readPoint(char*& p, int& x, int& y)
 {
     if (*p == '(') {
         // x, its comma, y and the closing parenthesis, blanks around each
