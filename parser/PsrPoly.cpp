@@ -125,21 +125,20 @@ void PsrPoly::parse(cchar* fileName, uint32 zoneNxy)
 
     // records by their first word. Other words and marks are skipped, but
     // the file has no comments: a record may follow only blanks, words that
-    // begin with a digit and records on its line, and a line that begins
-    // with a point is one that a line end cut off the record it belongs to
+    // begin with a digit and records on its line, and a point outside a
+    // record is one that a line end or a lost layer name cut off the record
+    // it belongs to
     vuint32 numPort = 0;
-    bool blanksOnly = true;  // only blanks since the last line end or record
-    bool recordMay = true;   // only blanks and words of a digit first since then
+    bool recordMay = true; // only blanks and words of a digit first since the
+                           // last line end or record
     while (p < end_) {
         const char c = *p;
         if (isSep(c)) {
             if (isLineEnd(c)) {
-                blanksOnly = true;
                 recordMay = true;
-            } else if (c == '(' && blanksOnly && startsNumber(p + 1)) {
+            } else if (c == '(' && startsNumber(p + 1)) {
                 PsrError::print(PsrError::POINT_OUTSIDE);
             } else if (!isBlank(c)) {
-                blanksOnly = false;
                 recordMay = false;
             }
             ++p;
@@ -148,7 +147,6 @@ void PsrPoly::parse(cchar* fileName, uint32 zoneNxy)
         char* e = wordEnd(p);
         if (!isNameByte(c)) {
             checkJoinedName(p, e);
-            blanksOnly = false;
             recordMay = recordMay && isDigit(c);
             p = e;
             continue;
@@ -163,7 +161,6 @@ void PsrPoly::parse(cchar* fileName, uint32 zoneNxy)
         } else {
             parsePolygon(p);
         }
-        blanksOnly = true;
         recordMay = true;
     }
     end_ = nullptr;
@@ -291,7 +288,7 @@ void PsrPoly::refuseAfterNumber(cchar* p) const
     PsrError::print(PsrError::POINT_FORM);
 }
 
-inline void PsrPoly::readPoint(char*& p, int& x, int& y)
+inline void PsrPoly::readPoint(char*& p, int& x, int& y, bool port)
 {
     if (*p == '(') {
         // x, its comma, y and the closing parenthesis, blanks around each
@@ -315,9 +312,10 @@ inline void PsrPoly::readPoint(char*& p, int& x, int& y)
         return;
     }
 
-    // a bare point: x and y a line feed apart, or blanks and a comma at most
+    // a bare point: x and y blanks and a comma at most apart, or in a
+    // polygon record a line feed
     x = readNumber(p);
-    if (*p == '\n') {
+    if (*p == '\n' && !port) {
         ++p;
     } else {
         p = pastSpaces(p);
@@ -449,7 +447,7 @@ void PsrPoly::parsePolygon(char*& p)
         if (c == '(' || c == '+' || !isSep(c)) {
             int x = 0;
             int y = 0;
-            readPoint(p, x, y);
+            readPoint(p, x, y, false);
             zone->addPoint(x, y);
             foldRange(x, y);
             ++numPoint;
@@ -537,9 +535,13 @@ void PsrPoly::parsePort(char*& p, uint32 id)
         int x1 = 0;
         int y1 = 0;
         p = pastSpaces(p);
-        readPoint(p, x0, y0);
+        readPoint(p, x0, y0, true);
         p = pastSpaces(p);
-        readPoint(p, x1, y1);
+        readPoint(p, x1, y1, true);
+        // a word joined to the segment would be skipped: "(0,1)00)"
+        if (!isSep(*p)) {
+            PsrError::print(PsrError::POINT_FORM);
+        }
         GeoPort port;
         port.p0_ = GeoPoint(x0, y0);
         port.p1_ = GeoPoint(x1, y1);

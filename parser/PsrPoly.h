@@ -23,7 +23,8 @@
 //            sheet_r _ R, sheet_r:R or sheet_r=R (blanks may follow : or =),
 //            the key compared without regard to case; any other word that
 //            joins a value by : or = is refused, any other word skipped
-//   point:   "(" _ x _ "," _ y _ ")", or bare: x (_ [","] _ | LF) y
+//   point:   "(" _ x _ "," _ y _ ")", or bare: x _ [","] _ y (or x LF y
+//            in a polygon)
 //   PORT:    "PORT" (_ metal _ point _ point | other word | mark)... end
 //   end:     a line end, the end of the data, or a tab before PORT or a
 //            layer name (in a PORT record: one that is no metal name with
@@ -80,8 +81,9 @@ private:
     void postParsePoly(uint32 zoneNxy);
 
     // One point at p, on "(" or on the first byte of a bare x: its
-    // coordinates into x and y; p is left after ")" or after a bare y.
-    void readPoint(char*& p, int& x, int& y);
+    // coordinates into x and y; p is left after ")" or after a bare y. In a
+    // PORT record (port) a bare y does not follow its x on the next line.
+    void readPoint(char*& p, int& x, int& y, bool port);
     // The number word at p, where a coordinate begins: the end of the data
     // is a record cut short, any separator but a plus sign an empty
     // coordinate, a word that is no integer word or beyond the int range an

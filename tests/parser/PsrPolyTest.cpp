@@ -220,10 +220,10 @@ TEST(PsrPoly, ZeroByteAfterTheDataEndsTheLastRecord)
 
 TEST(PsrPoly, WordsThatStartWithAByteUpToAtAreSkipped)
 {
-    // a point in a line of other words, and a parenthesis at the start of
-    // a line without a whole number after it, are skipped too
-    for (const char* remark : {"# 12 -5 .3 :x (1,2)\r\n", "12 (3,4)\n", "(#) 5\n",
-                               "# (1,2)\n( .5\n", "1 2 3\n",
+    // lines of such words and marks are skipped, and so is a parenthesis
+    // without a whole number after it; a point outside a record is refused
+    // wherever it stands, since it lost its layer name or its line
+    for (const char* remark : {"# 12 -5 .3 :x\r\n", "(#) 5\n", "# (-,2)\n( .5\n", "1 2 3\n",
                                // words of a digit first before a record, and
                                // a byte-order mark before the first line
                                "12 ", "\xEF\xBB\xBF"}) {
@@ -325,6 +325,10 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
         {"M1 (0,0)(100,0)(100,100)\r\n  (0,100)\r\n" + ports, POINT_OUTSIDE},
         {"M1 (0,0)(100,0)(100,100)\r\n\t( -5,100)\r\n" + ports, POINT_OUTSIDE},
         {square + ports + "(0,0)", POINT_OUTSIDE},
+        {"12 (3,4)\n" + square + ports, POINT_OUTSIDE},
+        {"# 12 -5 .3 :x (1,2)\r\n" + square + ports, POINT_OUTSIDE},
+        {square + "1 (0,0)(10,0)(10,10)(0,10)\n" + ports, POINT_OUTSIDE},
+        {square + "1V (0,0)(10,0)(10,10)(0,10)\n" + ports, POINT_OUTSIDE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -738,6 +742,8 @@ TEST(PsrPoly, ByteThatMayNotStandWhereItStandsRefusesTheRecord)
         // in a PORT record
         {square + "PORT M1 (0,0)(0,1 00)\r\n" + port1, form},
         {square + "PORT M1 (0,0)(0,1,00)\r\n" + port1, form},
+        {square + "PORT M1 (0,0)(0,1)00)\r\n" + port1, form},
+        {square + "PORT M1 (0,0)(0,10)0\r\n" + port1, form},
         {square + "PORT M1 (0,0)(0,1\xC2\xA0" "00)\r\n" + port1, form},
         {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(1,00,100)\r\n", form},
         {square + "PORT M1 (0 0)(0,100)\r\n" + port1, form},
