@@ -96,6 +96,11 @@ cchar* const PsrError::errorMsg_[NUM_MSG] = {
     "-E-: Via layer <name> joins metal layers whose grid pitches differ <n> times, more than 128, please bring the minimum widths of its metal layers closer.",
     "-E-: Too many via zones under one zone of a metal layer, please reset the coefficients.",
     "-E-: Layer name <name> is defined twice in tech file, please give every metal and via record a name of its own.",
+    "-E-: Point in net polygon file is not written as (x,y), please check it for a blank, a comma or another byte inside or after a number.",
+    "-E-: Polygon or PORT record in net polygon file holds a stray byte outside its points, please check its line for a mark, a control byte or a non-ASCII byte.",
+    "-E-: Layer name or PORT in net polygon file follows other text on its line, the file has no comments, please remove that text.",
+    "-E-: Layer name or PORT in net polygon file is joined to a byte before it, please remove that byte.",
+    "-E-: Option of a metal polygon in net polygon file joins a value to a word that is not sheet_r, please write sheet_r <R>.",
 };
 
 void PsrError::print(uint32 i)

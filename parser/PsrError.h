@@ -74,6 +74,11 @@ public:
         VIA_RATE,            // a via whose metals' pitches differ too many times (printNamed)
         VIA_ZONES,           // more via zones under one metal zone than the solver numbers
         LAYER_TWICE,         // a metal or via name given to a second record (printNamed)
+        POINT_FORM,          // a number of a point followed by a byte that may not follow it
+        RECORD_BYTE,         // a stray mark, control or non-ASCII byte outside the points of a net record
+        RECORD_AFTER_TEXT,   // a layer name or PORT after other text on its line
+        NAME_JOINED,         // a layer name or PORT joined to a byte that starts no record
+        OPTION_JOINED,       // a value joined by : or = to an option word that is not sheet_r
         NUM_MSG
     };
 

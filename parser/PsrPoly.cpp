@@ -1,6 +1,6 @@
-// Net polygon file parser: words found by byte class and zero-terminated in
-// place, points in pairs one separator apart, port segments at fixed offsets
-// from their metal name.
+// Net polygon file parser: one scan of the buffer under the record grammar
+// of PsrPoly.h; every rule of where a byte may stand lies in the record
+// loops and readPoint.
 #include "parser/PsrPoly.h"
 
 #include <cmath>
@@ -13,16 +13,27 @@
 namespace {
 
 // Separator: a control byte, space, zero, 0x21 to 0x2C, or non-ASCII; the
-// bytes that end a number word of this file.
+// bytes that end a word of this file.
 inline bool isSep(char c)
 {
     return PsrNumber::NetEnd::isEnd(c);
 }
 
-// A word that starts a record or names a layer: first byte above 0x40.
-inline bool isName(cchar* w)
+inline bool isBlank(char c)
 {
-    return static_cast<unsigned char>(w[0]) > 0x40;
+    return c == ' ' || c == '\t';
+}
+
+inline bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// The first byte of a name, a word that starts a record: above 0x40.
+inline bool isNameByte(char c)
+{
+    const unsigned char b = static_cast<unsigned char>(c);
+    return b > 0x40 && b < 0x80;
 }
 
 inline bool isDigit(char c)
@@ -30,14 +41,31 @@ inline bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Past the spaces and tabs from p; the data ends with a zero, so the
-// look-ahead stops there.
-inline cchar* pastSpaces(cchar* p)
+// Past the blanks from p; the data ends with a zero, so the scan stops
+// there.
+template <class Char>
+inline Char* pastSpaces(Char* p)
 {
-    while (*p == ' ' || *p == '\t') {
+    while (isBlank(*p)) {
         ++p;
     }
     return p;
+}
+
+// The separator that ends the word at p.
+template <class Char>
+inline Char* wordEnd(Char* p)
+{
+    while (!isSep(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// Whether the word of n bytes at w is name (zero-terminated).
+inline bool isWord(cchar* w, size_t n, cchar* name)
+{
+    return std::strncmp(w, name, n) == 0 && name[n] == 0;
 }
 
 // Whether a number starts at p after blanks: a digit, or a sign before
@@ -58,6 +86,19 @@ inline bool beginsNumber(cchar* w)
     return isDigit(w[0]) || ((w[0] == '-' || w[0] == '.') && (isDigit(w[1]) || w[1] == '.'));
 }
 
+// Whether the word at w begins with the option key sheet_r, in any case.
+inline bool isSheetRKey(cchar* w)
+{
+    static const char key[] = "sheet_r";
+    for (vuint32 i = 0; i < 7; ++i) {
+        const char c = w[i] >= 'A' && w[i] <= 'Z' ? static_cast<char>(w[i] - 'A' + 'a') : w[i];
+        if (c != key[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Coordinates of one file may span less than this, in x and in y, so that
 // every difference of two shifted coordinates stays inside the int range.
 constexpr int64_t MAX_SPAN = int64_t(1) << 30;
@@ -76,37 +117,51 @@ void PsrPoly::parse(cchar* fileName, uint32 zoneNxy)
     range_[2] = MAX_INT32;
     range_[3] = MIN_INT32;
 
-    // records by their first word; separators and other words are skipped,
-    // but a line that begins with a point is one that a line end cut off
-    // the record it belongs to, which would lose it (a point later in a
-    // line of other words is a remark's)
+    // a byte-order mark before the first line
+    char* p = reader.accessBegin();
+    if (end_ - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+        p += 3;
+    }
+
+    // records by their first word. Other words and marks are skipped, but
+    // the file has no comments: a record may follow only blanks, words that
+    // begin with a digit and records on its line, and a point outside a
+    // record is one that a line end or a lost layer name cut off the record
+    // it belongs to
     vuint32 numPort = 0;
-    bool lineStart = true; // only blanks since the last line end or record
-    for (char* p = reader.accessBegin(); p < end_; ++p) {
-        if (isSep(*p)) {
-            if (*p == '\n' || *p == '\r') {
-                lineStart = true;
-            } else if (*p == '(' && lineStart && startsNumber(p + 1)) {
+    bool recordMay = true; // only blanks and words of a digit first since the
+                           // last line end or record
+    while (p < end_) {
+        const char c = *p;
+        if (isSep(c)) {
+            if (isLineEnd(c)) {
+                recordMay = true;
+            } else if (c == '(' && startsNumber(p + 1)) {
                 PsrError::print(PsrError::POINT_OUTSIDE);
-            } else if (*p != ' ' && *p != '\t') {
-                lineStart = false;
+            } else if (!isBlank(c)) {
+                recordMay = false;
             }
+            ++p;
             continue;
         }
-        char* start = p;
-        char sep = 0;
-        cchar* word = getKeyWord(p, &sep);
-        if (std::strcmp(word, "PORT") == 0) {
+        char* e = wordEnd(p);
+        if (!isNameByte(c)) {
+            checkJoinedName(p, e);
+            recordMay = recordMay && isDigit(c);
+            p = e;
+            continue;
+        }
+        if (!recordMay) {
+            PsrError::print(PsrError::RECORD_AFTER_TEXT);
+        }
+        if (isWord(p, static_cast<size_t>(e - p), "PORT")) {
+            p = e;
             parsePort(p, numPort);
             ++numPort;
-            lineStart = true;
-        } else if (isName(word)) {
-            p = start;
-            parsePolygon(p, end_);
-            lineStart = true;
         } else {
-            lineStart = sep == '\n' || sep == '\r';
+            parsePolygon(p);
         }
+        recordMay = true;
     }
     end_ = nullptr;
 
@@ -129,111 +184,86 @@ void PsrPoly::parse(cchar* fileName, uint32 zoneNxy)
     postParsePoly(zoneNxy);
 }
 
-cchar* PsrPoly::getKeyWord(char*& p, char* sep)
+vuint32 PsrPoly::findMetal(cchar* w, size_t n) const
 {
-    char* word = p;
-    if (isSep(*p)) {
-        return word;
-    }
-    while (!isSep(*p)) { // stops at the latest on the zero after the data
-        ++p;
-    }
-    if (sep != nullptr) {
-        *sep = *p;
-    }
-    *p = 0;
-    return word;
-}
-
-bool PsrPoly::tabGoesOn(cchar* p, bool port) const
-{
-    // past the tab and the blanks after it: a line end or the end of the
-    // data ends the record, a point or a number goes on
-    cchar* q = pastSpaces(p);
-    if (isRecordEndByte(*q)) {
-        return false;
-    }
-    if (isSep(*q) || !isName(q)) {
-        return true;
-    }
-
-    // a word that starts a record: a new record, but in a PORT record a
-    // metal name that two points follow (four numbers up to the line end
-    // or the next word of a name) is a further segment
-    if (!port) {
-        return false;
-    }
-    cchar* w = q;
-    while (!isSep(*q)) {
-        ++q;
-    }
-    const size_t n = static_cast<size_t>(q - w);
     const PsrLayerVec& metals = data_.getMetals();
     vuint32 metal = 0;
-    while (metal < metals.size()
-           && !(std::strlen(metals[metal].name_) == n && std::memcmp(w, metals[metal].name_, n) == 0)) {
+    while (metal < metals.size() && !isWord(w, n, metals[metal].name_)) {
         ++metal;
     }
-    if (metal == metals.size()) {
+    return metal;
+}
+
+vuint32 PsrPoly::findVia(cchar* w, size_t n) const
+{
+    const PsrViaLayerVec& vias = data_.getVias();
+    vuint32 via = 0;
+    while (via < vias.size() && !isWord(w, n, vias[via].name_)) {
+        ++via;
+    }
+    return via;
+}
+
+void PsrPoly::checkJoinedName(cchar* w, cchar* e) const
+{
+    // words of a digit, a sign, a point and the like are skipped; one whose
+    // bytes after them name a record would hide that record
+    while (w < e && !isNameByte(*w)) {
+        ++w;
+    }
+    const size_t n = static_cast<size_t>(e - w);
+    if (n > 0 && (isWord(w, n, "PORT") || findMetal(w, n) < data_.getMetals().size()
+                  || findVia(w, n) < data_.getVias().size())) {
+        PsrError::print(PsrError::NAME_JOINED);
+    }
+}
+
+bool PsrPoly::tabEndsRecord(cchar* p, bool port) const
+{
+    // past the tab and the blanks after it: a line end or the end of the
+    // data ends the record, a point, a number or a mark goes on
+    cchar* q = pastSpaces(p);
+    if (q >= end_ || isLineEnd(*q)) {
+        return true;
+    }
+    if (isSep(*q) || !isNameByte(*q)) {
         return false;
     }
+
+    // a name that starts a record (PORT or a layer) starts a new one, but
+    // in a PORT record a metal name that two points follow (four numbers up
+    // to the line end or the next name) is a further segment; any other
+    // word goes on, to be read where it stands
+    cchar* w = q;
+    q = wordEnd(q);
+    const size_t n = static_cast<size_t>(q - w);
+    const bool metal = findMetal(w, n) < data_.getMetals().size();
+    if (!metal) {
+        return isWord(w, n, "PORT") || findVia(w, n) < data_.getVias().size();
+    }
+    if (!port) {
+        return true;
+    }
     vuint32 numbers = 0;
-    while (!isRecordEndByte(*q) || *q == '\t') {
+    while (q < end_ && !isLineEnd(*q)) {
         if (isSep(*q)) {
             ++q;
             continue;
         }
-        if (isName(q)) {
+        if (isNameByte(*q)) {
             break;
         }
         ++numbers;
-        while (!isSep(*q)) {
-            ++q;
-        }
+        q = wordEnd(q);
     }
-    return numbers == 4;
+    return numbers != 4;
 }
 
-cbool PsrPoly::isSeparator(char*& p)
+inline int PsrPoly::readNumber(char*& p)
 {
-    if (!isSep(*p)) {
-        return false;
+    if (isSep(*p) && *p != '+') {
+        PsrError::print(p >= end_ ? PsrError::POLY_CUT_SHORT : PsrError::POLY_EMPTY);
     }
-    *p = 0;
-    return true;
-}
-
-char* PsrPoly::findNumber(char* p, char sep, uint32 skip, cchar* marks)
-{
-    // the layout of the file: the number's word begins skip bytes on, and
-    // for a port's x the byte between is a separator too
-    if (end_ - p > skip && !isSep(p[skip]) && (skip == 1 || isSep(p[1]))) {
-        return p + skip;
-    }
-
-    // anything else is read as written: blanks and the marks in order, each
-    // once at most, then a plus sign may stand before the number
-    char* q = p;
-    char c = sep; // the byte at p, which may be overwritten with zero by now
-    for (;; ++marks) {
-        while (c == ' ' || c == '\t') {
-            c = *++q;
-        }
-        if (*marks == 0) {
-            break;
-        }
-        if (c == *marks) {
-            c = *++q;
-        }
-    }
-    if (q >= end_) {
-        PsrError::print(PsrError::POLY_CUT_SHORT);
-    }
-    return c == '+' || !isSep(c) ? q : nullptr;
-}
-
-int PsrPoly::readCoord(char*& p)
-{
     // one pass over the word: its digits are read as they are checked
     long long v = 0;
     cchar* end = PsrNumber::readInt<PsrNumber::NetEnd>(p, v);
@@ -247,22 +277,55 @@ int PsrPoly::readCoord(char*& p)
     return static_cast<int>(v);
 }
 
-int PsrPoly::readCoordAfter(char*& p, char sep, uint32 skip, cchar* marks)
+void PsrPoly::refuseAfterNumber(cchar* p) const
 {
-    char* start = findNumber(p, sep, skip, marks);
-    if (start == nullptr) {
+    if (p >= end_) {
+        PsrError::print(PsrError::POLY_CUT_SHORT);
+    }
+    if (isLineEnd(*p)) {
         PsrError::print(PsrError::POLY_EMPTY);
     }
-    *p = 0;
-    p = start;
-    return readCoord(p);
+    PsrError::print(PsrError::POINT_FORM);
 }
 
-void PsrPoly::checkPointOpen(cchar* p) const
+inline void PsrPoly::readPoint(char*& p, int& x, int& y, bool port)
 {
-    cchar* q = pastSpaces(p + 1);
-    if (*q == ')' || *q == ',') {
-        PsrError::print(PsrError::POLY_EMPTY);
+    if (*p == '(') {
+        // x, its comma, y and the closing parenthesis, blanks around each
+        // number; "(50)" lacks its y
+        p = pastSpaces(p + 1);
+        x = readNumber(p);
+        p = pastSpaces(p);
+        if (*p != ',') {
+            if (*p == ')') {
+                PsrError::print(PsrError::POLY_EMPTY);
+            }
+            refuseAfterNumber(p);
+        }
+        p = pastSpaces(p + 1);
+        y = readNumber(p);
+        p = pastSpaces(p);
+        if (*p != ')') {
+            refuseAfterNumber(p);
+        }
+        ++p;
+        return;
+    }
+
+    // a bare point: x and y blanks and a comma at most apart, or in a
+    // polygon record a line feed
+    x = readNumber(p);
+    if (*p == '\n' && !port) {
+        ++p;
+    } else {
+        p = pastSpaces(p);
+        if (*p == ',') {
+            p = pastSpaces(p + 1);
+        }
+    }
+    y = readNumber(p);
+    if (!(isBlank(*p) || isLineEnd(*p) || *p == '(' || p >= end_)) {
+        refuseAfterNumber(p);
     }
 }
 
@@ -274,79 +337,86 @@ void PsrPoly::foldRange(int x, int y)
     range_[3] = y > range_[3] ? y : range_[3];
 }
 
-void PsrPoly::parsePolygon(char*& p, cchar* end)
+void PsrPoly::parseOption(char*& p, uint32 metal, double& eps)
+{
+    char* option = p;
+    char* optionEnd = wordEnd(p);
+    p = optionEnd;
+    if (!isSheetRKey(option)) {
+        // any other word is skipped, but one joined to a value is a
+        // misspelt key whose value would be lost
+        const size_t n = static_cast<size_t>(optionEnd - option);
+        if (std::memchr(option, ':', n) != nullptr || std::memchr(option, '=', n) != nullptr) {
+            PsrError::print(PsrError::OPTION_JOINED);
+        }
+        return;
+    }
+
+    // the value, joined to the key by a colon or an equals sign, or after
+    // blanks (also after the colon or the equals sign), a plus sign allowed
+    // right before it; any other word that begins with the key is no value
+    cchar* value = option + 7;
+    if (*value == ':' || *value == '=') {
+        ++value;
+    } else if (value != optionEnd) {
+        PsrError::print(PsrError::SHEET_R_NUMBER);
+    }
+    if (value == optionEnd) {
+        p = pastSpaces(optionEnd);
+        if (p >= end_) {
+            PsrError::print(PsrError::POLY_CUT_SHORT);
+        }
+        if (*p != '+' && isSep(*p)) {
+            PsrError::print(PsrError::SHEET_R_NUMBER);
+        }
+        value = p;
+    }
+    double sheetR = 0.0;
+    cchar* valueEnd = PsrNumber::readReal<PsrNumber::NetEnd>(value, sheetR);
+    if (valueEnd == nullptr) {
+        PsrError::print(PsrError::SHEET_R_NUMBER);
+    }
+    p += valueEnd - p;
+
+    // conductivity with the tech file's database unit, as the metal's own;
+    // no temperature factor
+    const PsrLayerVec& metals = data_.getMetals();
+    const uint32 thickness = static_cast<uint32_t>(metals[metal].thickness_);
+    eps = static_cast<double>(data_.getDbu()) / (static_cast<double>(thickness) * sheetR);
+    if (!(eps > 0.0) || !std::isfinite(eps)) {
+        PsrError::print(PsrError::SHEET_R);
+    }
+    if (!PsrLayer::isEpsInRange(eps)) {
+        PsrError::print(PsrError::SHEET_R_RANGE);
+    }
+}
+
+void PsrPoly::parsePolygon(char*& p)
 {
     // the layer: a metal name first, then a via name
-    cchar* name = getKeyWord(p);
+    char* nameEnd = wordEnd(p);
+    const size_t n = static_cast<size_t>(nameEnd - p);
     const PsrLayerVec& metals = data_.getMetals();
     const PsrViaLayerVec& vias = data_.getVias();
-    vuint32 metal = 0;
-    while (metal < metals.size() && std::strcmp(name, metals[metal].name_) != 0) {
-        ++metal;
-    }
+    const vuint32 metal = findMetal(p, n);
     vuint32 via = 0;
     if (metal == metals.size()) {
-        while (via < vias.size() && std::strcmp(name, vias[via].name_) != 0) {
-            ++via;
-        }
+        via = findVia(p, n);
         if (via == vias.size()) {
             PsrError::print(PsrError::LAYER_NAME);
         }
     }
+    p = nameEnd;
 
     GeoZone* zone = nullptr;
     double eps = 0.0;
     if (metal < metals.size()) {
         zone = &data_.accessOrigMetal(metal);
         eps = metals[metal].eps_;
-
-        // the option word begins right after the name's separator
-        char* q = p + 1;
-        if (q < end && !isSep(*q)) {
-            char sep = 0;
-            cchar* option = getKeyWord(q, &sep);
-            p = q;
-            if (std::strncmp(option, "sheet_r", 7) == 0) {
-                // its value follows, blanks or a plus sign before it
-                // allowed, or is joined to it by a colon or an equals sign
-                // (sheet_r:0.05, sheet_r=0.05); any other word that begins
-                // with the key is no value of it
-                cchar* joined = option + 7;
-                if (*joined == ':' || *joined == '=') {
-                    ++joined;
-                } else if (*joined != 0) {
-                    PsrError::print(PsrError::SHEET_R_NUMBER);
-                }
-                double sheetR = 0.0;
-                if (*joined != 0) {
-                    if (!PsrNumber::readReal(joined, sheetR)) {
-                        PsrError::print(PsrError::SHEET_R_NUMBER);
-                    }
-                } else {
-                    char* r = findNumber(q, sep, 1, "");
-                    if (r == nullptr) {
-                        PsrError::print(PsrError::SHEET_R_NUMBER);
-                    }
-                    cchar* rEnd = PsrNumber::readReal<PsrNumber::NetEnd>(r, sheetR);
-                    if (rEnd == nullptr) {
-                        PsrError::print(PsrError::SHEET_R_NUMBER);
-                    }
-                    r += rEnd - r;
-                    isSeparator(r);
-                    p = r;
-                }
-                // conductivity with the tech file's database unit, as the
-                // metal's own; no temperature factor
-                const uint32 thickness = static_cast<uint32_t>(metals[metal].thickness_);
-                eps = static_cast<double>(data_.getDbu())
-                      / (static_cast<double>(thickness) * sheetR);
-                if (!(eps > 0.0) || !std::isfinite(eps)) {
-                    PsrError::print(PsrError::SHEET_R);
-                }
-                if (!PsrLayer::isEpsInRange(eps)) {
-                    PsrError::print(PsrError::SHEET_R_RANGE);
-                }
-            }
+        // the option word begins right after the name's blank
+        if (isBlank(*p) && !isSep(p[1])) {
+            ++p;
+            parseOption(p, metal, eps);
         }
     } else {
         // the model cannot join a metal's grid to itself
@@ -369,36 +439,31 @@ void PsrPoly::parsePolygon(char*& p, cchar* end)
         PsrError::print(PsrError::TECH_EPS_RANGE);
     }
 
-    // the points: x, one separator, y (or blanks, a comma, blanks and a
-    // plus sign as written); the record ends where a separator is followed
-    // by a record-end byte (a tab only where no point follows it), or on
-    // the zero after the data
+    // the points, up to the record's end
     zone->newPoly(eps);
     vuint32 numPoint = 0;
-    while (p < end) {
-        if (isSep(*p)) {
-            if (*p == '(' && isSep(p[1])) { // "(x": a number follows at once
-                checkPointOpen(p);
-            }
-            *p = 0;
+    for (;;) {
+        const char c = *p;
+        if (c == '(' || c == '+' || !isSep(c)) {
+            int x = 0;
+            int y = 0;
+            readPoint(p, x, y, false);
+            zone->addPoint(x, y);
+            foldRange(x, y);
+            ++numPoint;
+        } else if (c == ' ') {
             ++p;
-            if (endsRecord(p, false)) {
+        } else if (c == '\t') {
+            if (tabEndsRecord(p, false)) {
                 break;
             }
-            continue;
-        }
-        const int x = readCoord(p);
-        const int y = readCoordAfter(p, *p, 1, ",");
-        isSeparator(p);
-        zone->addPoint(x, y);
-        foldRange(x, y);
-        ++numPoint;
-        if (p >= end) {
+            ++p;
+        } else if (c == '\n' && !isSep(p[-1])) {
+            ++p; // right after a word: the record goes on to the next line
+        } else if (p >= end_ || isLineEnd(c)) {
             break;
-        }
-        ++p;
-        if (endsRecord(p, false)) {
-            break;
+        } else {
+            PsrError::print(PsrError::RECORD_BYTE);
         }
     }
     // a polygon of one or two points conducts nothing: a point or a line
@@ -414,52 +479,70 @@ void PsrPoly::parsePort(char*& p, uint32 id)
     const PsrLayerVec& metals = data_.getMetals();
     const PsrViaLayerVec& vias = data_.getVias();
     vuint32 numSeg = 0;
-    char mark = 0; // the last separator other than a blank
-    while (p < end_) {
-        if (*p != ' ' && *p != '\t' && isSep(*p)) {
-            mark = *p;
-        }
-        if (isSeparator(p)) {
+    char mark = 0; // the last mark, a separator other than a blank
+    for (;;) {
+        const char c = *p;
+        if (c == ' ') {
             ++p;
-            if (endsRecord(p, true)) {
+            continue;
+        }
+        if (c == '\t') {
+            if (tabEndsRecord(p, true)) {
                 break;
             }
+            ++p;
+            continue;
+        }
+        if (p >= end_ || isLineEnd(c)) {
+            break;
+        }
+        if (isSep(c)) {
+            // marks between the segments are skipped; a control or
+            // non-ASCII byte is a slip
+            const unsigned char b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b >= 0x80) {
+                PsrError::print(PsrError::RECORD_BYTE);
+            }
+            mark = c;
+            ++p;
             continue;
         }
 
         // a metal name starts a segment; other words are skipped, but a
         // number in parentheses after a segment is a point that no segment
         // reads
-        char sep = 0;
-        cchar* word = getKeyWord(p, &sep);
-        if (!isName(word)) {
-            if (numSeg > 0 && mark == '(' && beginsNumber(word)) {
+        char* w = p;
+        p = wordEnd(p);
+        const size_t n = static_cast<size_t>(p - w);
+        if (!isNameByte(c)) {
+            checkJoinedName(w, p);
+            if (numSeg > 0 && mark == '(' && beginsNumber(w)) {
                 PsrError::print(PsrError::PORT_NUMBER);
             }
             continue;
         }
-        vuint32 metal = 0;
-        while (metal < metals.size() && std::strcmp(word, metals[metal].name_) != 0) {
-            ++metal;
-        }
+        const vuint32 metal = findMetal(w, n);
         if (metal == metals.size()) {
-            for (vuint32 v = 0; v < vias.size(); ++v) {
-                if (std::strcmp(word, vias[v].name_) == 0) {
-                    PsrError::print(PsrError::PORT_LAYER);
-                }
+            if (findVia(w, n) < vias.size()) {
+                PsrError::print(PsrError::PORT_LAYER);
             }
             continue;
         }
 
-        // x0 two bytes after the name's separator, y0 one after x0's, x1 two
-        // after y0's, y1 one after x1's: "M1 (x0,y0)(x1,y1)"; or, where
-        // blanks or a plus sign stand there, the points as written
+        // the two points, blanks before each
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        p = pastSpaces(p);
+        readPoint(p, x0, y0, true);
+        p = pastSpaces(p);
+        readPoint(p, x1, y1, true);
+        // a word joined to the segment would be skipped: "(0,1)00)"
+        if (!isSep(*p)) {
+            PsrError::print(PsrError::POINT_FORM);
+        }
         GeoPort port;
-        const int x0 = readCoordAfter(p, sep, 2, "(");
-        const int y0 = readCoordAfter(p, *p, 1, ",");
-        const int x1 = readCoordAfter(p, *p, 2, ")(");
-        const int y1 = readCoordAfter(p, *p, 1, ",");
-        isSeparator(p);
         port.p0_ = GeoPoint(x0, y0);
         port.p1_ = GeoPoint(x1, y1);
         port.portId_ = id;
@@ -467,14 +550,7 @@ void PsrPoly::parsePort(char*& p, uint32 id)
         foldRange(x0, y0);
         foldRange(x1, y1);
         ++numSeg;
-
-        if (p >= end_) {
-            break;
-        }
-        ++p;
-        if (endsRecord(p, true)) {
-            break;
-        }
+        mark = 0;
     }
     if (numSeg == 0) {
         PsrError::print(PsrError::PORT_EMPTY);

@@ -6,33 +6,44 @@
 // the store moves the geometry to the origin, merges and fits the ports and
 // settles the grid pitches.
 //
-// The file is parsed in the reader's buffer in place. A separator is any
-// byte of at most 0x2C or at least 0x80; a word is a run of other bytes. A
-// record-end byte is any byte of at most 0x0D or at least 0x80; a record
-// ends where a separator is followed by a record-end byte, so a line feed
-// alone ends a record only after a separator such as a closing parenthesis.
-// A tab is the one record-end byte after which a record may go on: before
-// a point, or in a PORT record before a metal name and two points, it is
-// read as a blank; before a line end or another record it ends the record.
-//   polygon: layer [option] (x,y)(x,y)(x,y)...   option on a metal:
-//            "sheet_r <R>", "sheet_r:<R>" or "sheet_r=<R>"
-//   PORT:    PORT metal (x0,y0)(x1,y1) [metal (x0,y0)(x1,y1) ...]
-// A word exactly "PORT" starts a PORT record, a word whose first byte lies
-// above 0x40 a polygon record; other words are skipped. A polygon of fewer
-// than three points, an empty point "()" or "(,)", and a point after the
-// segments of a PORT record are input errors: each is a record that lost
-// or gained a line end, a tab or a point.
-// Coordinates are integer number words, read up to their point, and the
-// value of sheet_r a real number word (PsrNumber). A point's y begins on
-// the byte after x's separator, a port's x two bytes after the separator
-// before it; where a separator stands on that byte, the point is read as
-// written: blanks (space, tab), the point's own marks ("," before y, "("
-// before a port's first x, ")(" before its second x) once each at most, and
-// a plus sign right before the number, and the scan moves on past the
-// number. A coordinate with no number there is empty, an input error, and
-// so is any other word where a number is read.
+// The file is read in one pass over the reader's buffer, which ends with a
+// zero byte; nothing is written into it. Bytes: a blank is a space or a tab,
+// a line end a line feed or a carriage return, a separator any byte of at
+// most 0x2C or at least 0x80, a word a run of other bytes, and a name a word
+// whose first byte lies above 0x40. The grammar, "_" where blanks may stand:
+//   file:    lines; a line holds records, or words and marks that start no
+//            record and are skipped (a byte-order mark may open the file).
+//            A record begins on a name: "PORT", or a layer name. It may
+//            follow only blanks, words that begin with a digit, or a record
+//            that a tab ended; a name joined to bytes of 0x40 or below
+//            ("@V1", "1V1") is refused, and so is a point "(" number at the
+//            start of a line
+//   polygon: layer [blank option] _ point (_ point)... end
+//   option:  on a metal only, the word right after the layer's blank:
+//            sheet_r _ R, sheet_r:R or sheet_r=R (blanks may follow : or =),
+//            the key compared without regard to case; any other word that
+//            joins a value by : or = is refused, any other word skipped
+//   point:   "(" _ x _ "," _ y _ ")", or bare: x _ [","] _ y (or x LF y
+//            in a polygon)
+//   PORT:    "PORT" (_ metal _ point _ point | other word | mark)... end
+//   end:     a line end, the end of the data, or a tab before PORT or a
+//            layer name (in a PORT record: one that is no metal name with
+//            two points after it)
+// x, y and R are number words (PsrNumber), a plus sign right before them
+// their sign. A number is followed only by what the grammar puts after it:
+// blanks and the point's comma or closing parenthesis, after a bare y a
+// blank, a line end, "(" or the end of the data; anything else (a blank
+// inside the number, a second comma, another mark, a control or non-ASCII
+// byte) refuses the record. A line feed right after a word of a polygon
+// record (a bare number, the option word) lets the record go on to the next
+// line; every other line end ends a record, so one inside a point leaves an
+// empty coordinate. A polygon of fewer than three points, an empty point, a
+// point after the segments of a PORT record and a stray mark, control or
+// non-ASCII byte between the points are input errors.
 #ifndef PARSER_PSRPOLY_H
 #define PARSER_PSRPOLY_H
+
+#include <cstddef>
 
 #include "base/BsType.h"
 #include "geometry/GeoBase.h"
@@ -46,9 +57,10 @@ public:
     // Reads the file into the store, then moves, fits and settles with
     // zoneNxy cells per zone side. Input errors end the run: a file that
     // cannot be read, a polygon on an unknown layer or on a via layer whose
-    // bottom and top name one metal, a PORT on a via layer,
-    // records cut short, a coordinate or sheet_r value that is empty or no number,
-    // coordinates out of range, a net without metal
+    // bottom and top name one metal, a PORT on a via layer, records cut
+    // short, a coordinate or sheet_r value that is empty or no number, a
+    // point not written as the grammar says, a record after other text or
+    // joined to a byte, coordinates out of range, a net without metal
     // polygons, other than two PORT records, a PORT without a metal segment,
     // and what the store reports while fitting and settling.
     void parse(cchar* fileName, uint32 zoneNxy);
@@ -57,58 +69,42 @@ private:
     PsrPoly(const PsrPoly&);
     PsrPoly& operator=(const PsrPoly&);
 
-    // On a word: moves p to the separator that ends it, zero-terminates the
-    // word there and returns its start; the separator's byte goes into *sep
-    // when sep is given. On a separator: returns p unchanged.
-    cchar* getKeyWord(char*& p, char* sep = nullptr);
-    // Whether p is on a separator, which is then overwritten with zero.
-    cbool isSeparator(char*& p);
-    // One polygon record, p on its layer word; end is the end of the data.
-    void parsePolygon(char*& p, cchar* end);
-    // One PORT record with port number id, p on the zero after "PORT".
+    // One polygon record, p on its layer word; p is left where the record
+    // ends (a line end, a tab, or the end of the data).
+    void parsePolygon(char*& p);
+    // The option word of a metal polygon at p (a word), its conductivity
+    // into eps when it is sheet_r; p is left after the word and its value.
+    void parseOption(char*& p, uint32 metal, double& eps);
+    // One PORT record with port number id, p on the byte after "PORT".
     void parsePort(char*& p, uint32 id);
     // Moves, fits and settles (after the checks of the whole file).
     void postParsePoly(uint32 zoneNxy);
 
-    // Where the number after the separator at p begins; sep is the byte
-    // that stood at p (it may be overwritten with zero by now). Where a word
-    // begins skip bytes on (skip 2: with a separator between), there; else
-    // past blanks, the characters of marks in their order (each optional)
-    // and blanks, on a plus sign or a word. nullptr where a separator stands
-    // there instead: no number. Reaching the end of the data is a record
-    // cut short.
-    char* findNumber(char* p, char sep, uint32 skip, cchar* marks);
-    // Reads the coordinate word that starts at p, on a sign or a word byte,
-    // in one pass, and returns its value; p is left on the separator that
-    // ends the word, unchanged. A word that is no integer number word, or
-    // lies beyond the int range, is an input error.
-    int readCoord(char*& p);
-    // The coordinate after the separator at p (as findNumber finds it):
-    // an empty one is an input error; the separator is overwritten with
-    // zero and p is left on the separator that ends the coordinate.
-    int readCoordAfter(char*& p, char sep, uint32 skip, cchar* marks);
-    // Whether the record ends at p, the byte after a separator: on a
-    // record-end byte, but for a tab after which the record goes on (see
-    // tabGoesOn).
-    bool endsRecord(cchar* p, bool port) const
-    {
-        return isRecordEndByte(*p) && (*p != '\t' || !tabGoesOn(p, port));
-    }
-    // Record-end byte: zero, tab, line feed, carriage return and the other
-    // control bytes up to 0x0D, or non-ASCII.
-    static bool isRecordEndByte(char c)
-    {
-        const unsigned char b = static_cast<unsigned char>(c);
-        return b <= 0x0D || b >= 0x80;
-    }
-    // Whether the record goes on after the tab at p: where a point or a
-    // number follows (blanks between), and in a PORT record (port) where a
-    // metal name and two points follow; not where a line end, the end of
-    // the data or another record follows. Reads and changes nothing.
-    bool tabGoesOn(cchar* p, bool port) const;
-    // An opening parenthesis at p with nothing but blanks before a closing
-    // one or a comma, "()" or "(,)": an empty coordinate, an input error.
-    void checkPointOpen(cchar* p) const;
+    // One point at p, on "(" or on the first byte of a bare x: its
+    // coordinates into x and y; p is left after ")" or after a bare y. In a
+    // PORT record (port) a bare y does not follow its x on the next line.
+    void readPoint(char*& p, int& x, int& y, bool port);
+    // The number word at p, where a coordinate begins: the end of the data
+    // is a record cut short, any separator but a plus sign an empty
+    // coordinate, a word that is no integer word or beyond the int range an
+    // input error. p is left on the byte after the word.
+    int readNumber(char*& p);
+    // Refuses the byte at p, which may not follow a number there: the end
+    // of the data cuts the record short, a line end leaves a coordinate
+    // empty, any other byte is a point not written as (x,y).
+    [[noreturn]] void refuseAfterNumber(cchar* p) const;
+    // Whether the record ends at the tab at p: where a line end, the end of
+    // the data, PORT or a layer name follows (blanks between), but in a
+    // PORT record (port) not where a metal name that two points follow
+    // does. Reads and changes nothing.
+    bool tabEndsRecord(cchar* p, bool port) const;
+    // Refuses the word from w to e, whose first byte lies at or below 0x40,
+    // when what follows its bytes of 0x40 and below names a layer or PORT.
+    void checkJoinedName(cchar* w, cchar* e) const;
+    // The index of the metal, or of the via, named by the word of n bytes
+    // at w; the size of the list when none is.
+    vuint32 findMetal(cchar* w, size_t n) const;
+    vuint32 findVia(cchar* w, size_t n) const;
     // Folds a coordinate into the range of the file.
     void foldRange(int x, int y);
 

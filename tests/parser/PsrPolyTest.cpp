@@ -220,10 +220,13 @@ TEST(PsrPoly, ZeroByteAfterTheDataEndsTheLastRecord)
 
 TEST(PsrPoly, WordsThatStartWithAByteUpToAtAreSkipped)
 {
-    // a point in a line of other words, and a parenthesis at the start of
-    // a line without a whole number after it, are skipped too
-    for (const char* remark : {"# 12 -5 .3 @M1 :x (1,2)\r\n", "12 (3,4)\n", "(#) 5\n",
-                               "# (1,2)\n( .5\n"}) {
+    // lines of such words and marks are skipped, and so is a parenthesis
+    // without a whole number after it; a point outside a record is refused
+    // wherever it stands, since it lost its layer name or its line
+    for (const char* remark : {"# 12 -5 .3 :x\r\n", "(#) 5\n", "# (-,2)\n( .5\n", "1 2 3\n",
+                               // words of a digit first before a record, and
+                               // a byte-order mark before the first line
+                               "12 ", "\xEF\xBB\xBF"}) {
         SCOPED_TRACE(remark);
         PsrData data;
         parseFiles(data, std::string(remark) + SQUARE + PORTS);
@@ -322,6 +325,10 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
         {"M1 (0,0)(100,0)(100,100)\r\n  (0,100)\r\n" + ports, POINT_OUTSIDE},
         {"M1 (0,0)(100,0)(100,100)\r\n\t( -5,100)\r\n" + ports, POINT_OUTSIDE},
         {square + ports + "(0,0)", POINT_OUTSIDE},
+        {"12 (3,4)\n" + square + ports, POINT_OUTSIDE},
+        {"# 12 -5 .3 :x (1,2)\r\n" + square + ports, POINT_OUTSIDE},
+        {square + "1 (0,0)(10,0)(10,10)(0,10)\n" + ports, POINT_OUTSIDE},
+        {square + "1V (0,0)(10,0)(10,10)(0,10)\n" + ports, POINT_OUTSIDE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -523,9 +530,11 @@ TEST(PsrPoly, PointsAreReadAsWrittenWithBlanksAndPlusSigns)
         "M1 sheet_r 0.08 (0,0)(100,0)(100,100)(0,100)",
         "M1 sheet_r  0.08 (0,0)(100,0)(100,100)(0,100)",
         "M1 sheet_r +0.08 (0,0)(100,0)(100,100)(0,100)",
-        // the layout of the file: x and y one separator apart
+        // bare points: x and y a blank or a comma apart
         "M1 sheet_r 0.08 0 0 100 0 100 100 0 100",
-        "M1 (0 0)(100 0)(100 100)(0 100)",
+        "M1 sheet_r 0.08 0,0 100 , 0 +100,+100\t0 100",
+        // no blank after the name: no option word, the points at once
+        "M1(0,0)(100,0)(100,100)(0,100)",
     };
     for (const char* poly : kept) {
         SCOPED_TRACE(poly);
@@ -544,8 +553,7 @@ TEST(PsrPoly, PointsAreReadAsWrittenWithBlanksAndPlusSigns)
         "PORT M1 (+0,+0)(+0,+100)",
         "PORT M1 (0 ,0) ( 0 , 100)",
         "PORT M1(0,0)(0,100)",
-        // the layout of the file: the byte before x is any separator
-        "PORT M1 *0,0**0,100*",
+        "PORT M1 0,0 0 100",
     };
     for (const char* port : ports) {
         SCOPED_TRACE(port);
@@ -666,8 +674,10 @@ TEST(PsrPoly, TabWhereTheRecordGoesOnIsABlank)
 
 TEST(PsrPoly, SheetResistanceJoinedByColonOrEqualsSignIsItsValue)
 {
+    // the key in any case
     for (const char* option : {"sheet_r 0.05", "sheet_r:0.05", "sheet_r=0.05", "sheet_r: 0.05",
-                               "sheet_r=+0.05", "sheet_r:5e-2"}) {
+                               "sheet_r=+0.05", "sheet_r:5e-2", "Sheet_r:0.05", "SHEET_R:0.05",
+                               "SHEET_R 0.05", "sHeEt_R=0.05", "sheet_r\t0.05"}) {
         SCOPED_TRACE(option);
         PsrData data;
         parseFiles(data, std::string("M1 ") + option + " (0,0)(100,0)(100,100)(0,100)\r\n" + PORTS);
@@ -682,6 +692,160 @@ TEST(PsrPoly, SheetResistanceJoinedByColonOrEqualsSignIsItsValue)
             },
             "-E-: Value of sheet_r is not a decimal number.");
     }
+    // a value joined to another option word: a misspelt key whose value
+    // would be lost
+    for (const char* option : {"sheet-r=0.05", "sheetr:0.05", "sheet:0.05", "r=0.05", "width:100"}) {
+        SCOPED_TRACE(option);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, std::string("M1 ") + option + " (0,0)(100,0)(100,100)(0,100)\r\n" + PORTS);
+            },
+            "-E-: Option of a metal polygon in net polygon file joins a value to a word that is not "
+            "sheet_r, please write sheet_r <R>.");
+    }
+}
+
+TEST(PsrPoly, ByteThatMayNotStandWhereItStandsRefusesTheRecord)
+{
+    // a number followed by a byte that may not follow it, a stray byte
+    // between the points, a line end inside a point: never read short
+    const char* const form =
+        "-E-: Point in net polygon file is not written as (x,y), please check it for a blank, a "
+        "comma or another byte inside or after a number.";
+    const char* const stray =
+        "-E-: Polygon or PORT record in net polygon file holds a stray byte outside its points, "
+        "please check its line for a mark, a control byte or a non-ASCII byte.";
+    const char* const empty =
+        "-E-: Coordinate in net polygon file is empty, please write every point as (x,y) with a "
+        "number on each side of its comma.";
+    const char* const cut = "-E-: Net polygon file ends inside a record.";
+    const std::string square = SQUARE;
+    const std::string ports = PORTS;
+    const std::string port1 = "PORT M1 (100,0)(100,100)\r\n";
+    const std::string head = "M1 (0,0)(100,0)(100,100)";
+    const std::string nul(1, '\0');
+    const struct { std::string text; const char* msg; } cases[] = {
+        // inside y of a polygon's point: a blank, a tab, a zero byte, a
+        // no-break space, a comma, another mark
+        {head + "(0,1 00)\r\n" + ports, form},
+        {head + "(0,1\t00)\r\n" + ports, form},
+        {head + "(0,1" + nul + "00)\r\n" + ports, form},
+        {head + "(0,1\xC2\xA0" "00)\r\n" + ports, form},
+        {head + "(0,1,00)\r\n" + ports, form},
+        {head + "(0,1#00)\r\n" + ports, form},
+        // and of x: x, one comma and y
+        {head + "(0 100)\r\n" + ports, form},
+        {head + "(0#100)\r\n" + ports, form},
+        {head + "(0\x01,100)\r\n" + ports, form},
+        {head + "(0 0 ,100)\r\n" + ports, form},
+        // in a PORT record
+        {square + "PORT M1 (0,0)(0,1 00)\r\n" + port1, form},
+        {square + "PORT M1 (0,0)(0,1,00)\r\n" + port1, form},
+        {square + "PORT M1 (0,0)(0,1)00)\r\n" + port1, form},
+        {square + "PORT M1 (0,0)(0,10)0\r\n" + port1, form},
+        {square + "PORT M1 (0,0)(0,1\xC2\xA0" "00)\r\n" + port1, form},
+        {square + "PORT M1 (0,0)(0,100)\r\nPORT M1 (100,0)(1,00,100)\r\n", form},
+        {square + "PORT M1 (0 0)(0,100)\r\n" + port1, form},
+        {square + "PORT M1 *0,0**0,100*\r\n" + port1, empty},
+        // bare points: x and y a blank or a comma apart, nothing else
+        {"M1 x 0#0 100 0 100 100 0 100\r\n" + ports, empty},
+        {"M1 x 0 0 100 0 100 100 0 100,\r\n" + ports, form},
+        {"M1 x 0 0 100 0 100 100 0 100)\r\n" + ports, form},
+        // stray bytes between points
+        {head + ",(0,100)\r\n" + ports, stray},
+        {head + ")(0,100)\r\n" + ports, stray},
+        {head + "\xC2\xA0(0,100)\r\n" + ports, stray},
+        {head + "\t\xC2\xA0(0,100)\r\n" + ports, stray},
+        {head + nul + "(0,100)\r\n" + ports, stray},
+        {head + "(0,100)\f\r\n" + ports, stray},
+        {"M1,(0,0)(100,0)(100,100)(0,100)\r\n" + ports, stray},
+        {"M1 sheet_r 0.05,(0,0)(100,0)(100,100)(0,100)\r\n" + ports, stray},
+        {square + "PORT M1 (0,0)(0,100)\xC2\xA0\r\n" + port1, stray},
+        {square + "PORT M1 (0,0)(0,100)\x01\r\n" + port1, stray},
+        // a line end inside a point, also right after its parenthesis
+        {head + "(\n0,100)\n" + ports, empty},
+        {head + "(\r\n0,100)\r\n" + ports, empty},
+        {head + "(0\n,100)\n" + ports, empty},
+        {head + "(0,100\n)\n" + ports, empty},
+        {square + "PORT M1 (\n0,0)(0,100)\n" + port1, empty},
+        {square + "PORT M1 (0,0)(0,100\n)\n" + port1, empty},
+        {ports + head + "(", cut},
+        {ports + head + "(0,100", cut},
+        {ports + head + "(0 ", cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, c.text);
+            },
+            c.msg);
+    }
+}
+
+TEST(PsrPoly, RecordAfterOtherTextOrJoinedToAByteIsRefused)
+{
+    // the file has no comments: a record after a mark or a word that starts
+    // no record on its line, and a name joined to bytes of 0x40 or below,
+    // would hide the record
+    const char* const after =
+        "-E-: Layer name or PORT in net polygon file follows other text on its line, the file has "
+        "no comments, please remove that text.";
+    const char* const joined =
+        "-E-: Layer name or PORT in net polygon file is joined to a byte before it, please remove "
+        "that byte.";
+    const std::string square = SQUARE;
+    const std::string ports = PORTS;
+    const std::string half = "M1 (0,0)(50,0)(50,100)(0,100)\r\n";
+    const struct { std::string text; const char* msg; } cases[] = {
+        {"# " + half + square + ports, after},
+        {"#" + half + square + ports, after},
+        {"; " + half + square + ports, after},
+        {"// " + half + square + ports, after},
+        {"-- " + half + square + ports, after},
+        {"12 # " + half + square + ports, after},
+        {"\xC2\xA0" + half + square + ports, after},
+        {"(x) " + half + square + ports, after},
+        {square + "# PORT M1 (0,0)(0,100)\r\n" + ports, after},
+        {square + "# x\r\n" + ports + "\xEF\xBB\xBF" + half, after},
+        {"@M1 (0,0)(50,0)(50,100)(0,100)\r\n" + square + ports, joined},
+        {"1V1 (0,0)(10,0)(10,10)(0,10)\r\n" + square + ports, joined},
+        {".V1 (0,0)(10,0)(10,10)(0,10)\r\n" + square + ports, joined},
+        {"-V1 (0,0)(10,0)(10,10)(0,10)\r\n" + square + ports, joined},
+        {"?V1 (0,0)(10,0)(10,10)(0,10)\r\n" + square + ports, joined},
+        {"#@M1 (0,0)(50,0)(50,100)(0,100)\r\n" + square + ports, joined},
+        {square + "@PORT M1 (0,0)(0,100)\r\n" + ports, joined},
+        {square + "PORT M1 (0,0)(0,50) @M1 (0,50)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n", joined},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, c.text);
+            },
+            c.msg);
+    }
+}
+
+TEST(PsrPoly, LineEndsEndRecordsButAfterAWordOfAPolygon)
+{
+    // a tab before a word that starts no record is read on: the word is a
+    // coordinate; a line feed after a bare y ends a PORT record, whose
+    // next line is then a record of its own
+    const std::string square = SQUARE;
+    EXPECT_INPUT_ERROR(
+        {
+            PsrData data;
+            parseFiles(data, "M1 (0,0)(100,0)(100,100)(0,100)\tsquare\r\n" + std::string(PORTS));
+        },
+        "-E-: Coordinate in net polygon file is not a decimal number, or has an exponent.");
+    PsrData data;
+    parseFiles(data, square + "PORT M1 0 0 0 100\nPORT M1 100 0 100 100\n");
+    EXPECT_EQ("2: (0,0)(0,100) id 0", ports(data.getOrigMetal(0)));
+    EXPECT_EQ(1u, data.getOrigMetal(0).getPort(1).portId_);
 }
 
 } // namespace
