@@ -43,9 +43,11 @@ hang.
 Every net starts at (0,0), so its grid lines lie at multiples of the pitch.
 """
 import argparse
+import atexit
 import os
 import random
 import statistics
+import shutil
 import subprocess
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -82,6 +84,7 @@ class Runner:
     def __init__(self, binary):
         self.binary = binary
         self.dir = tempfile.mkdtemp()
+        atexit.register(shutil.rmtree, self.dir, True)  # also after an error or Ctrl-C
         self.count = 0
 
     def run(self, tech_text, net_text):
@@ -458,6 +461,7 @@ def cmd_cost(args):
                    200 + 666 * j + 13) for i in range(60) for j in range(60)]
     net = text(polys, [("M1", (0, 128), (0, 198)), ("M2", (40000, 0), (40000, 40000))])
     d = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, d, True)
     tf, nf = os.path.join(d, "tech.txt"), os.path.join(d, "net.txt")
     with open(tf, "w") as f:
         f.write(tech())
