@@ -47,6 +47,27 @@ void parseFiles(PsrData& data, const std::string& poly, double t = 25.0, uint32_
     parser.parse(psrWriteFile("net.txt", poly).c_str(), nx);
 }
 
+// A net polygon file and the one line it is refused with.
+struct Refusal {
+    std::string text;
+    const char* msg;
+};
+
+// Reads every file of cases with TECH; each must end the run with its line.
+template <size_t N>
+void expectRefused(const Refusal (&cases)[N])
+{
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseFiles(data, c.text);
+            },
+            c.msg);
+    }
+}
+
 std::string polys(const GeoZone& zone)
 {
     ::testing::internal::CaptureStdout();
@@ -257,7 +278,7 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
 {
     const std::string square = SQUARE;
     const std::string ports = PORTS;
-    const struct { std::string text; const char* msg; } cases[] = {
+    const Refusal cases[] = {
         {square + "M9 (0,0)(1,0)(1,1)\r\n" + ports,
          "-E-: Layer name does not match any one in tech file."},
         {ports + square + "Via1 (0,0)(1,0)(1,1)\r\n",
@@ -330,15 +351,7 @@ TEST(PsrPoly, BadNetFilesEndTheRunWithAMessage)
         {square + "1 (0,0)(10,0)(10,10)(0,10)\n" + ports, POINT_OUTSIDE},
         {square + "1V (0,0)(10,0)(10,10)(0,10)\n" + ports, POINT_OUTSIDE},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_INPUT_ERROR(
-            {
-                PsrData data;
-                parseFiles(data, c.text);
-            },
-            c.msg);
-    }
+    expectRefused(cases);
 }
 
 TEST(PsrPoly, CoordinateOrSheetResistanceThatIsNoNumberIsRefused)
@@ -348,7 +361,7 @@ TEST(PsrPoly, CoordinateOrSheetResistanceThatIsNoNumberIsRefused)
     const char* const coord =
         "-E-: Coordinate in net polygon file is not a decimal number, or has an exponent.";
     const char* const sheet = "-E-: Value of sheet_r is not a decimal number.";
-    const struct { std::string text; const char* msg; } cases[] = {
+    const Refusal cases[] = {
         {"M1 (0,0)(100,0)(100,100)(0,1OO)\r\n" + ports, coord},
         {"M1 (0,0)(1e2,0)(100,100)(0,100)\r\n" + ports, coord},
         {"M1 (0,0)(0x64,0)(100,100)(0,100)\r\n" + ports, coord},
@@ -382,15 +395,7 @@ TEST(PsrPoly, CoordinateOrSheetResistanceThatIsNoNumberIsRefused)
         {"M1 sheet_r  (0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
         {"M1 sheet_r +(0,0)(100,0)(100,100)(0,100)\r\n" + ports, sheet},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_INPUT_ERROR(
-            {
-                PsrData data;
-                parseFiles(data, c.text);
-            },
-            c.msg);
-    }
+    expectRefused(cases);
 }
 
 TEST(PsrPoly, NumbersKeepTheirReadings)
@@ -725,7 +730,7 @@ TEST(PsrPoly, ByteThatMayNotStandWhereItStandsRefusesTheRecord)
     const std::string port1 = "PORT M1 (100,0)(100,100)\r\n";
     const std::string head = "M1 (0,0)(100,0)(100,100)";
     const std::string nul(1, '\0');
-    const struct { std::string text; const char* msg; } cases[] = {
+    const Refusal cases[] = {
         // inside y of a polygon's point: a blank, a tab, a zero byte, a
         // no-break space, a comma, another mark
         {head + "(0,1 00)\r\n" + ports, form},
@@ -774,15 +779,7 @@ TEST(PsrPoly, ByteThatMayNotStandWhereItStandsRefusesTheRecord)
         {ports + head + "(0,100", cut},
         {ports + head + "(0 ", cut},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_INPUT_ERROR(
-            {
-                PsrData data;
-                parseFiles(data, c.text);
-            },
-            c.msg);
-    }
+    expectRefused(cases);
 }
 
 TEST(PsrPoly, RecordAfterOtherTextOrJoinedToAByteIsRefused)
@@ -799,7 +796,7 @@ TEST(PsrPoly, RecordAfterOtherTextOrJoinedToAByteIsRefused)
     const std::string square = SQUARE;
     const std::string ports = PORTS;
     const std::string half = "M1 (0,0)(50,0)(50,100)(0,100)\r\n";
-    const struct { std::string text; const char* msg; } cases[] = {
+    const Refusal cases[] = {
         {"# " + half + square + ports, after},
         {"#" + half + square + ports, after},
         {"; " + half + square + ports, after},
@@ -819,15 +816,7 @@ TEST(PsrPoly, RecordAfterOtherTextOrJoinedToAByteIsRefused)
         {square + "@PORT M1 (0,0)(0,100)\r\n" + ports, joined},
         {square + "PORT M1 (0,0)(0,50) @M1 (0,50)(0,100)\r\nPORT M1 (100,0)(100,100)\r\n", joined},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_INPUT_ERROR(
-            {
-                PsrData data;
-                parseFiles(data, c.text);
-            },
-            c.msg);
-    }
+    expectRefused(cases);
 }
 
 TEST(PsrPoly, LineEndsEndRecordsButAfterAWordOfAPolygon)
