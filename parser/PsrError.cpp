@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <string>
 
 namespace {
 
@@ -113,16 +112,21 @@ void PsrError::print(uint32 i)
 void PsrError::printNamed(uint32 i, cchar* name, uint32 value)
 {
     assert(i < NUM_MSG);
-    std::string text = errorMsg_[i];
-    const std::string::size_type at = text.find("<name>");
-    if (at != std::string::npos) {
-        text.replace(at, 6, name);
+    // written piece by piece: exit() runs no destructor of this frame, so
+    // nothing here may hold the heap
+    for (cchar* c = errorMsg_[i]; *c != '\0';) {
+        if (std::strncmp(c, "<name>", 6) == 0) {
+            std::cout << name;
+            c += 6;
+        } else if (std::strncmp(c, "<n>", 3) == 0) {
+            std::cout << value;
+            c += 3;
+        } else {
+            std::cout << *c;
+            ++c;
+        }
     }
-    const std::string::size_type n = text.find("<n>");
-    if (n != std::string::npos) {
-        text.replace(n, 3, std::to_string(value));
-    }
-    std::cout << text << std::endl;
+    std::cout << std::endl;
     std::exit(1);
 }
 
