@@ -492,10 +492,9 @@ void FdmTrapSweep::markThrough(uint32 e, int x, int y)
 // of it, into a new block otherwise.
 void FdmTrapSweep::deriveCover(uint32 e)
 {
+    const uint32 p = prevEdge(e);
     Edge* te = edges_.access();
-    const Node* nodes = nodes_.getData();
-    const uint32 pn = nodes[te[e].node_].prev_;
-    const Edge* left = pn == MAX32 ? nullptr : te + nodes[pn].edge_;  // the edge left of e
+    const Edge* left = p == MAX32 ? nullptr : te + p;  // the edge left of e
     const uint32 n = left == nullptr ? 0 : left->numCover_;           // entries left of e
     Edge& l = te[e];
     if (l.coverRoom_ - (n + 1) > 3 * n + 15) {  // room outside n + 1 .. 4 n + 16

@@ -68,6 +68,17 @@ inline bool isWord(cchar* w, size_t n, cchar* name)
     return std::strncmp(w, name, n) == 0 && name[n] == 0;
 }
 
+// The first layer of layers named by the n bytes at w, or layers.size().
+template <class Layers>
+vuint32 findName(const Layers& layers, cchar* w, size_t n)
+{
+    vuint32 i = 0;
+    while (i < layers.size() && !isWord(w, n, layers[i].name_)) {
+        ++i;
+    }
+    return i;
+}
+
 // Whether a number starts at p after blanks: a digit, or a sign before
 // one.
 inline bool startsNumber(cchar* p)
@@ -186,22 +197,12 @@ void PsrPoly::parse(cchar* fileName, uint32 zoneNxy)
 
 vuint32 PsrPoly::findMetal(cchar* w, size_t n) const
 {
-    const PsrLayerVec& metals = data_.getMetals();
-    vuint32 metal = 0;
-    while (metal < metals.size() && !isWord(w, n, metals[metal].name_)) {
-        ++metal;
-    }
-    return metal;
+    return findName(data_.getMetals(), w, n);
 }
 
 vuint32 PsrPoly::findVia(cchar* w, size_t n) const
 {
-    const PsrViaLayerVec& vias = data_.getVias();
-    vuint32 via = 0;
-    while (via < vias.size() && !isWord(w, n, vias[via].name_)) {
-        ++via;
-    }
-    return via;
+    return findName(data_.getVias(), w, n);
 }
 
 void PsrPoly::checkJoinedName(cchar* w, cchar* e) const

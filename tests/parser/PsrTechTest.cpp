@@ -27,6 +27,22 @@ PsrCoef coefAt(double t)
     return coef;
 }
 
+// Reads every tech text of cases (text, msg) at temperature t; each must end
+// the run with its message.
+template <class Case, size_t N>
+void expectRefused(const Case (&cases)[N], double t)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_INPUT_ERROR(
+            {
+                PsrData data;
+                parseTech(data, c.text, coefAt(t));
+            },
+            c.msg);
+    }
+}
+
 // A metal record with the given sheet resistance field (key and value).
 std::string metalWith(const std::string& sheet, const std::string& thick = "thickness:400")
 {
@@ -287,15 +303,7 @@ TEST(PsrTech, KeysAreComparedWithoutRegardToCase)
          msg + "minimum width" + order},
         {"metal NAMEM1 SHEET_R:0.1 thickness:400 diel:3.9 w:100 s:100", msg + "layer name" + order},
     };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.text);
-        EXPECT_INPUT_ERROR(
-            {
-                PsrData data;
-                parseTech(data, c.text, coefAt(60.0));
-            },
-            c.msg.c_str());
-    }
+    expectRefused(refused, 60.0);
 
     // the table key in any case, after blanks or a remark: a table; the keys
     // of the README in capitals read as in lower case
@@ -643,15 +651,7 @@ TEST(PsrTech, BadRecordsEndTheRunWithAMessage)
         {metalWith("r:1", "thickness:2147483647"), "-E-: Value out of range in tech file."},
         {metalWith("r:1", "thickness:99999999999"), "-E-: Value out of range in tech file."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_INPUT_ERROR(
-            {
-                PsrData data;
-                parseTech(data, c.text, coefAt(25.0));
-            },
-            c.msg);
-    }
+    expectRefused(cases, 25.0);
 }
 
 TEST(PsrTech, ValueThatIsNoNumberOfItsFieldIsRefused)
@@ -828,15 +828,7 @@ TEST(PsrTech, KeyNamingAnotherFieldOfTheRecordIsRefused)
         {metals + "via name:V1 bottom:M1 top:M2 cut:100X100 res_cut:2 diel:3.9 thickness:500",
          msg + "thickness" + order},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_INPUT_ERROR(
-            {
-                PsrData data;
-                parseTech(data, c.text, coefAt(25.0));
-            },
-            c.msg.c_str());
-    }
+    expectRefused(cases, 25.0);
 
     // the key names of the README in their places, a remark before a key,
     // a byte-order mark before the database unit
